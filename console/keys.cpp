@@ -1,0 +1,2 @@
+// placeholder
+#include "console/console.h"

@@ -1,0 +1,56 @@
+// Menu boxes: single-line frames, titled double-line boxes and the pop-up menu.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "lists/lists.h"
+#include "scrnsub/scrnsub.h"
+
+namespace menus {
+
+// Draws a single-line frame with its sides in columns left and right, rows top and bottom.
+void DrawFrame(console::Console& console, const std::int16_t& left, const std::int16_t& top,
+               const std::int16_t& right, const std::int16_t& bottom);
+
+// Draws a double-line frame with the title in its top border, or on the row above the box
+// when the title does not fit into the border.
+void DrawTitledBox(console::Console& console, const std::string& title, const std::int16_t& left,
+                   const std::int16_t& top, const std::int16_t& right,
+                   const std::int16_t& bottom);
+
+// The shared stores a pop-up menu works with.
+struct MenuStores {
+  console::Console& console;
+  scrnsub::ScreenSaveArea& screenSaveArea;
+  lists::TokenReader& reader;
+  lists::ItemArray& itemList;
+};
+
+// One selectable row of a pop-up menu.
+struct MenuEntry {
+  std::int16_t row;  // 0 marks a free record
+  std::int16_t count;
+  std::array<char, 1> hotkey;
+  std::array<char, 40> text;
+};
+inline constexpr int kMaxEntries = 20;
+using EntryTable = std::array<MenuEntry, kMaxEntries>;
+
+// Hotkey characters: codes 64 to 91 and 47 to 58.
+bool IsHotkeyCharacter(int code);
+
+// Reads back the first item column of the n item rows below row and fills the entry table:
+// one record for each row that begins with a hotkey character.
+void ScanHotkeys(console::Console& console, int row, int col, int n, EntryTable& table);
+
+// Shows a menu box built from the comma-separated list, lets the user choose an entry with
+// Up, Down, Enter or a hotkey and returns its number, leaving the screen as it found it. row
+// and col are written back with the place used. The colours are left at 15 on accent.
+std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
+                       std::string& list, std::string& title, std::int16_t& foreground,
+                       std::int16_t& background, std::int16_t& accent);
+
+}  // namespace menus
