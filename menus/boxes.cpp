@@ -1,1 +1,62 @@
-// (being written)
+// Single-line frames and titled double-line boxes.
+#include <string>
+
+#include "menus/menus.h"
+
+namespace menus {
+namespace {
+
+struct FrameSet {
+  char topLeft, horizontal, topRight, vertical, bottomLeft, bottomRight;
+};
+constexpr FrameSet kSingle{'\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9'};
+constexpr FrameSet kDouble{'\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'};
+
+// The borders are written one character at a time from the left corner, the top-right corner
+// with a line end; the sides cell by cell.
+void DrawLines(console::Console& console, const FrameSet& set, int left, int top, int right,
+               int bottom) {
+  const std::string_view horizontal(&set.horizontal, 1);
+  console.Locate(top, left);
+  console.WriteText(std::string_view(&set.topLeft, 1));
+  for (int c = left + 1, last = right - 1; c <= last; ++c) console.WriteText(horizontal);
+  console.WriteLine(std::string_view(&set.topRight, 1));
+  for (int r = top + 1, last = bottom - 1; r <= last; ++r) {
+    console.Locate(r, left);
+    console.WriteText(std::string_view(&set.vertical, 1));
+    console.Locate(r, right);
+    console.WriteText(std::string_view(&set.vertical, 1));
+  }
+  console.Locate(bottom, left);
+  console.WriteText(std::string_view(&set.bottomLeft, 1));
+  for (int c = left + 1, last = right - 1; c <= last; ++c) console.WriteText(horizontal);
+  console.WriteText(std::string_view(&set.bottomRight, 1));
+}
+
+}  // namespace
+
+void DrawFrame(console::Console& console, const std::int16_t& left, const std::int16_t& top,
+               const std::int16_t& right, const std::int16_t& bottom) {
+  DrawLines(console, kSingle, left, top, right, bottom);
+}
+
+void DrawTitledBox(console::Console& console, const std::string& title, const std::int16_t& left,
+                   const std::int16_t& top, const std::int16_t& right, const std::int16_t& bottom) {
+  DrawLines(console, kDouble, left, top, right, bottom);
+  const std::string t = title.substr(0, title.find_last_not_of(' ') + 1);
+  if (t.empty()) return;
+  const int length = static_cast<int>(t.size());
+  const int width = right - left;
+  if (length + 2 < width) {
+    // width - length is at least 3 here, so the halving is the same for both roundings.
+    console.Locate(top, left + (width - length) / 2 - 1);
+    console.WriteText(" ");
+    console.WriteText(t);
+    console.WriteText(" ");
+  } else {
+    console.Locate(top - 1, left);
+    console.WriteLine((" " + t + " ").substr(0, static_cast<std::size_t>(width + 1)));
+  }
+}
+
+}  // namespace menus

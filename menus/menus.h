@@ -18,8 +18,7 @@ void DrawFrame(console::Console& console, const std::int16_t& left, const std::i
 // Draws a double-line frame with the title in its top border, or on the row above the box
 // when the title does not fit into the border.
 void DrawTitledBox(console::Console& console, const std::string& title, const std::int16_t& left,
-                   const std::int16_t& top, const std::int16_t& right,
-                   const std::int16_t& bottom);
+                   const std::int16_t& top, const std::int16_t& right, const std::int16_t& bottom);
 
 // The shared stores a pop-up menu works with.
 struct MenuStores {
@@ -49,8 +48,8 @@ void ScanHotkeys(console::Console& console, int row, int col, int n, EntryTable&
 // Shows a menu box built from the comma-separated list, lets the user choose an entry with
 // Up, Down, Enter or a hotkey and returns its number, leaving the screen as it found it. row
 // and col are written back with the place used. The colours are left at 15 on accent.
-std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
-                       std::string& list, std::string& title, std::int16_t& foreground,
-                       std::int16_t& background, std::int16_t& accent);
+std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col, std::string& list,
+                       std::string& title, std::int16_t& foreground, std::int16_t& background,
+                       std::int16_t& accent);
 
 }  // namespace menus

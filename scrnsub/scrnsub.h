@@ -22,7 +22,9 @@ struct Area {
 
 // The system's one save area: elements 1 to 4000, two page slots, zero at start.
 using ScreenSaveArea = std::array<std::int16_t, 2 * kSlotElements>;
-inline Area AreaOf(ScreenSaveArea& area) { return Area{area, 1}; }
+inline Area AreaOf(ScreenSaveArea& area) {
+  return Area{area, 1};
+}
 
 // The display segment the adapter byte names: B000h for B4h (monochrome), B800h otherwise.
 std::uint16_t DisplaySegment(std::uint8_t adapterByte);

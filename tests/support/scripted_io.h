@@ -24,6 +24,8 @@ class ScriptedIo : public console::Io {
   // When the script is used up the program ends, as at the end of redirected input.
   std::string ReadKey(console::Console& console) override {
     ++reads;
+    pages.push_back(console.Page());
+    dirty.push_back(console.Dirty());
     if (keys_.empty()) {
       console.Present();
       throw console::ProgramExit{0};
@@ -34,13 +36,14 @@ class ScriptedIo : public console::Io {
     return key;
   }
   void Show(const console::View&) override { ++shows; }
-  void ReportFailure(const console::View&, std::string_view text) override {
-    report.assign(text);
-  }
+  void ReportFailure(const console::View&, std::string_view text) override { report.assign(text); }
   void Finish(const console::View&) override { ++finishes; }
 
   std::size_t Remaining() const { return keys_.size(); }
 
+  // The page and the rows written since the last update, as each read found them.
+  std::vector<console::PageImage> pages;
+  std::vector<console::RowMask> dirty;
   int reads = 0;
   int shows = 0;
   int finishes = 0;

@@ -1,0 +1,119 @@
+// Single-line frames and titled double-line boxes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menus/menus.h"
+#include "support/page_text.h"
+#include "support/scripted_io.h"
+
+using testing_support::Picture;
+using testing_support::ScriptedIo;
+
+namespace {
+
+// Rows top to bottom, columns first to last of a picture.
+std::vector<std::string> Region(const console::Console& con, int top, int bottom, int first,
+                                int last) {
+  std::vector<std::string> out;
+  for (int r = top; r <= bottom; ++r) {
+    std::string line;
+    for (int c = first; c <= last; ++c) {
+      line += console::Cp437Glyph(con.Page()[console::CellOffset(r, c)]);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+struct BoxTest : ::testing::Test {
+  ScriptedIo io;
+  console::Console con{io};
+  void SetUp() override {
+    con.SetColor(7, 1);
+    con.ClearScreen();
+    for (int r = 1; r <= 25; ++r) {
+      con.Locate(r, 1);
+      con.WriteText(std::string(80, '.'));
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(BoxTest, WholeScreenFrameDoesNotScroll) {
+  menus::DrawFrame(con, 1, 1, 80, 25);
+  const auto pic = Picture(con.Page());
+  std::string top = "┌", side = "│", bottom = "└";
+  for (int i = 0; i < 78; ++i) {
+    top += "─";
+    side += ".";
+    bottom += "─";
+  }
+  top += "┐";
+  side += "│";
+  bottom += "┘";
+  EXPECT_EQ(pic[0], top);
+  for (int r = 1; r < 24; ++r) EXPECT_EQ(pic[static_cast<std::size_t>(r)], side) << "row " << r + 1;
+  EXPECT_EQ(pic[24], bottom);
+  EXPECT_EQ(con.CursorRow(), 25);
+  EXPECT_EQ(con.CursorCol(), 81);
+}
+
+TEST_F(BoxTest, NarrowAndFlatFrames) {
+  struct Case {
+    int left, top, right, bottom;
+    std::vector<std::string> region;  // rows top-1 .. bottom+1, columns left-1 .. left+3
+  };
+  const std::vector<Case> cases = {
+      // right = left + 1: the corners side by side.
+      {10, 5, 11, 7, {".....", ".┌┐..", ".││..", ".└┘..", "....."}},
+      // right = left: the right-hand corner lands one column right; both sides in column left.
+      {10, 5, 10, 7, {".....", ".┌┐..", ".│...", ".└┘..", "....."}},
+      // bottom = top + 1: no side rows.
+      {10, 5, 13, 6, {".....", ".┌──┐", ".└──┘", "....."}},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    menus::DrawFrame(con, static_cast<std::int16_t>(k.left), static_cast<std::int16_t>(k.top),
+                     static_cast<std::int16_t>(k.right), static_cast<std::int16_t>(k.bottom));
+    EXPECT_EQ(Region(con, k.top - 1, k.bottom + 1, k.left - 1, k.left + 3), k.region)
+        << k.left << "," << k.top << "," << k.right << "," << k.bottom;
+  }
+}
+
+TEST_F(BoxTest, TitleInTheBorderOrAboveTheBox) {
+  struct Case {
+    std::string title;
+    int left, right;
+    int row, firstCol;
+    std::string written;  // what stands from firstCol on row
+    std::string before;   // the cell left of firstCol, untouched
+  };
+  const std::vector<Case> cases = {
+      {"Main Menu", 10, 30, 5, 14, " Main Menu ═", "═"},     // width 20: from 10 + 5 - 1
+      {"Main Menu   ", 10, 30, 5, 14, " Main Menu ═", "═"},  // trailing blanks not counted
+      {"abcdefghij", 10, 20, 4, 10, " abcdefghij.", "."},    // width 10: above, 11 characters
+      {"abcdefghijkl", 10, 20, 4, 10, " abcdefghij.", "."},  // cut to width + 1
+      {"abc", 10, 16, 5, 10, " abc ═╗", "."},                // width - L = 3: on the corner
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    menus::DrawTitledBox(con, k.title, static_cast<std::int16_t>(k.left), 5,
+                         static_cast<std::int16_t>(k.right), 8);
+    const std::string line = Region(con, k.row, k.row, k.firstCol, 80)[0];
+    EXPECT_EQ(line.substr(0, k.written.size()), k.written) << "'" << k.title << "'";
+    EXPECT_EQ(Region(con, k.row, k.row, k.firstCol - 1, k.firstCol - 1)[0], k.before)
+        << "the cell before the title: '" << k.title << "'";
+  }
+}
+
+TEST_F(BoxTest, BlankTitleDrawsOnlyTheBox) {
+  menus::DrawTitledBox(con, "    ", 10, 5, 30, 8);
+  const auto region = Region(con, 4, 5, 10, 30);
+  EXPECT_EQ(region[0], std::string(21, '.'));
+  std::string top = "╔";
+  for (int i = 0; i < 19; ++i) top += "═";
+  EXPECT_EQ(region[1], top + "╗");
+}

@@ -1,0 +1,72 @@
+// The failure report and the ways a run ends.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <new>
+
+#include "support/scripted_io.h"
+
+using testing_support::ScriptedIo;
+
+TEST(FailureReport, TextIsExactForEachModuleAndMessage) {
+  struct Case {
+    console::RunTimeFailure failure;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"Illegal function call", console::Module::kTollvan1, 0x12AB0042},
+       "\nIllegal function call in module TOLLVAN1 at address 12AB:0042\n"},
+      {{"Out of string space", console::Module::kScrnsub, 0x0000FFFF},
+       "\nOut of string space in module SCRNSUB  at address 0000:FFFF\n"},
+      {{"", console::Module::kTollvan1, 0xABCDEF01},
+       "\nUnprintable error in module TOLLVAN1 at address ABCD:EF01\n"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(console::FailureReport(k.failure), k.text);
+}
+
+TEST(FailureReport, SiteAddressIsStableAndNamesTheLine) {
+  const auto here = std::source_location::current();
+  const std::uint32_t a = console::SiteAddress(here);
+  EXPECT_EQ(a, console::SiteAddress(here));
+  EXPECT_EQ(a & 0xFFFF, here.line());
+  const auto next = std::source_location::current();
+  EXPECT_NE(console::SiteAddress(next), a);
+}
+
+TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(console::Console&)> body;
+    int status;
+    std::string reportStart;  // the report up to the address; empty: no report
+  };
+  const std::vector<Case> cases = {
+      {"normal end", [](console::Console&) {}, 0, ""},
+      {"end of input", [](console::Console&) { throw console::ProgramExit{0}; }, 0, ""},
+      {"illegal call", [](console::Console& c) { c.SetColor(99); }, 255,
+       "\nIllegal function call in module TOLLVAN1 at address "},
+      {"memory", [](console::Console&) { throw std::bad_alloc(); }, 255,
+       "\nOut of string space in module TOLLVAN1 at address "},
+      {"no message", [](console::Console&) { throw 42; }, 255,
+       "\nUnprintable error in module TOLLVAN1 at address "},
+  };
+  for (const Case& k : cases) {
+    ScriptedIo io;
+    console::Console con(io);
+    EXPECT_EQ(console::Run(con, [&] { k.body(con); }), k.status) << k.what;
+    EXPECT_EQ(io.finishes, 1) << k.what;
+    if (k.reportStart.empty()) {
+      EXPECT_TRUE(io.report.empty()) << k.what;
+      continue;
+    }
+    // The start, then XXXX:XXXX in upper-case hexadecimal, then the line end.
+    ASSERT_EQ(io.report.size(), k.reportStart.size() + 10) << k.what << ": " << io.report;
+    EXPECT_EQ(io.report.substr(0, k.reportStart.size()), k.reportStart) << k.what;
+    const std::string address = io.report.substr(k.reportStart.size(), 9);
+    for (std::size_t i = 0; i < address.size(); ++i) {
+      const char ch = address[i];
+      EXPECT_TRUE(i == 4 ? ch == ':' : (std::isdigit(ch) || (ch >= 'A' && ch <= 'F'))) << address;
+    }
+    EXPECT_EQ(io.report.back(), '\n');
+  }
+}
