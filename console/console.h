@@ -217,11 +217,19 @@ class KeyDecoder {
   std::size_t Buffered() const { return buffer_.size() - head_; }
 
  private:
+  // When what is buffered stops waiting for more bytes.
+  std::int64_t Deadline() const;
+  // Drops the decoded bytes from the front of the buffer.
+  void Compact();
+
   std::string buffer_;
   std::size_t head_ = 0;
+  // Bytes before this offset were followed by a pause past their deadline: they are decoded
+  // as if nothing had come after them.
+  std::size_t expiredEnd_ = 0;
   std::int64_t lastPushMs_ = 0;
   // Skipping the rest of a sequence that grew too long, or a string (OSC, DCS) until its end.
-  enum class Skip : std::uint8_t { kNone, kCsi, kString, kStringEsc };
+  enum class Skip : std::uint8_t { kNone, kCsi, kString };
   Skip skip_ = Skip::kNone;
 };
 

@@ -1,0 +1,609 @@
+// The key decoder: terminal bytes in, PC key results out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+
+namespace {
+
+using console::KeyDecoder;
+using Status = KeyDecoder::Status;
+using Keys = std::vector<std::string>;
+
+constexpr std::int64_t kWait = KeyDecoder::kEscapeWaitMs;
+
+// ESC and the rest of a sequence (keeps "\x1b" from swallowing the hex digits after it).
+std::string E(std::string_view rest) {
+  std::string s(rest.size() + 1, '\x1b');
+  rest.copy(s.data() + 1, rest.size());
+  return s;
+}
+// A two-byte result: 0, then the scan code.
+std::string Pc(int code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
+// A one-byte result.
+std::string Ch(int code) {
+  return std::string(1, static_cast<char>(code));
+}
+
+// Bytes as a reader wants them on a failure: ESC [ 1 ; 5 D, é as \xc3 \xa9.
+std::string Show(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    if (c == 0x1B) {
+      out += "ESC";
+    } else if (c > 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Key results as "0,72 | a | 27".
+std::string ShowKeys(const Keys& keys) {
+  std::string out;
+  for (const std::string& k : keys) {
+    if (!out.empty()) out += " | ";
+    for (std::size_t i = 0; i < k.size(); ++i) {
+      if (i > 0) out += ',';
+      const unsigned char c = static_cast<unsigned char>(k[i]);
+      out += (k.size() == 1 && c > 0x20 && c < 0x7F) ? std::string(1, static_cast<char>(c))
+                                                     : std::to_string(c);
+    }
+  }
+  return "[" + out + "]";
+}
+
+// One byte that is not 0, or 0 and a scan code.
+bool IsKeyResult(const std::string& k) {
+  return (k.size() == 1 && k[0] != '\0') || (k.size() == 2 && k[0] == '\0' && k[1] != '\0');
+}
+
+// Every key the decoder gives at the time `now`; `last` is the call that gave none.
+struct Drained {
+  Keys keys;
+  KeyDecoder::Result last;
+};
+
+Drained Drain(KeyDecoder& d, std::int64_t now) {
+  Drained out;
+  for (;;) {
+    KeyDecoder::Result r = d.Next(now);
+    if (r.status != Status::kKey) {
+      out.last = r;
+      return out;
+    }
+    EXPECT_TRUE(IsKeyResult(r.key)) << "result " << Show(r.key);
+    out.keys.push_back(r.key);
+    if (out.keys.size() > 100000) {
+      ADD_FAILURE() << "the decoder does not stop giving keys";
+      return out;
+    }
+  }
+}
+
+struct Row {
+  std::string bytes;
+  Keys keys;
+};
+
+// Each row's bytes in one push give its keys at once, without waiting for a deadline, and
+// leave nothing behind.
+void ExpectEachDecodesAtOnce(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    KeyDecoder d;
+    d.Push(row.bytes, 0);
+    Drained got = Drain(d, 0);
+    EXPECT_EQ(ShowKeys(got.keys), ShowKeys(row.keys)) << "input: " << Show(row.bytes);
+    EXPECT_EQ(got.last.status, Status::kNone) << "input: " << Show(row.bytes);
+    EXPECT_EQ(d.Buffered(), 0u) << "input: " << Show(row.bytes);
+  }
+}
+
+TEST(KeyDecoder, DecodesTheTerminalsSequences) {
+  std::vector<Row> rows = {
+      {E("[A"), {Pc(72)}},
+      {E("[B"), {Pc(80)}},
+      {E("[C"), {Pc(77)}},
+      {E("[D"), {Pc(75)}},
+      {E("OA"), {Pc(72)}},
+      {E("OB"), {Pc(80)}},
+      {E("OC"), {Pc(77)}},
+      {E("OD"), {Pc(75)}},
+      {E("[H"), {Pc(71)}},
+      {E("[F"), {Pc(79)}},
+      {E("OH"), {Pc(71)}},
+      {E("OF"), {Pc(79)}},
+      {E("[1~"), {Pc(71)}},
+      {E("[4~"), {Pc(79)}},
+      {E("[7~"), {Pc(71)}},
+      {E("[8~"), {Pc(79)}},
+      {E("[5~"), {Pc(73)}},
+      {E("[6~"), {Pc(81)}},
+      {E("[2~"), {Pc(82)}},
+      {E("[3~"), {Pc(83)}},
+      {E("OP"), {Pc(59)}},
+      {E("OQ"), {Pc(60)}},
+      {E("OR"), {Pc(61)}},
+      {E("OS"), {Pc(62)}},
+      {E("[11~"), {Pc(59)}},
+      {E("[12~"), {Pc(60)}},
+      {E("[13~"), {Pc(61)}},
+      {E("[14~"), {Pc(62)}},
+      {E("[[A"), {Pc(59)}},
+      {E("[[B"), {Pc(60)}},
+      {E("[[C"), {Pc(61)}},
+      {E("[[D"), {Pc(62)}},
+      {E("[[E"), {Pc(63)}},
+      {E("[15~"), {Pc(63)}},
+      {E("[17~"), {Pc(64)}},
+      {E("[18~"), {Pc(65)}},
+      {E("[19~"), {Pc(66)}},
+      {E("[20~"), {Pc(67)}},
+      {E("[21~"), {Pc(68)}},
+      {E("[23~"), {Pc(133)}},
+      {E("[24~"), {Pc(134)}},
+      {E("[Z"), {Pc(15)}},
+      {E("OM"), {Ch(13)}},
+      // The older forms of Shift with F1, and the Linux console's Shift-F3 to Shift-F10.
+      {E("O2P"), {Pc(84)}},
+      {E("O1;2P"), {Pc(84)}},
+      {E("O5S"), {Pc(97)}},
+      {E("[25~"), {Pc(86)}},
+      {E("[26~"), {Pc(87)}},
+      {E("[28~"), {Pc(88)}},
+      {E("[29~"), {Pc(89)}},
+      {E("[31~"), {Pc(90)}},
+      {E("[32~"), {Pc(91)}},
+      {E("[33~"), {Pc(92)}},
+      {E("[34~"), {Pc(93)}},
+      // Ctrl with Left, Right, End, Page Down, Home, Page Up, Up, Down, Insert, Delete.
+      {E("[1;5D"), {Pc(115)}},
+      {E("[1;5C"), {Pc(116)}},
+      {E("[1;5F"), {Pc(117)}},
+      {E("[6;5~"), {Pc(118)}},
+      {E("[1;5H"), {Pc(119)}},
+      {E("[5;5~"), {Pc(132)}},
+      {E("[1;5A"), {Pc(141)}},
+      {E("[1;5B"), {Pc(145)}},
+      {E("[2;5~"), {Pc(146)}},
+      {E("[3;5~"), {Pc(147)}},
+      // Alt with Home, Up, Page Up, Left, Right, End, Down, Page Down, Insert, Delete.
+      {E("[1;3H"), {Pc(151)}},
+      {E("[1;3A"), {Pc(152)}},
+      {E("[5;3~"), {Pc(153)}},
+      {E("[1;3D"), {Pc(155)}},
+      {E("[1;3C"), {Pc(157)}},
+      {E("[1;3F"), {Pc(159)}},
+      {E("[1;3B"), {Pc(160)}},
+      {E("[6;3~"), {Pc(161)}},
+      {E("[2;3~"), {Pc(162)}},
+      {E("[3;3~"), {Pc(163)}},
+  };
+  // Shift (2), Ctrl (5) and Alt (3) with F1 to F12, in the modifier forms.
+  const char* const kFKeys[] = {"1;%dP",  "1;%dQ",  "1;%dR",  "1;%dS",  "15;%d~", "17;%d~",
+                                "18;%d~", "19;%d~", "20;%d~", "21;%d~", "23;%d~", "24;%d~"};
+  for (int i = 0; i < 12; ++i) {
+    const int shift = i < 10 ? 84 + i : 135 + (i - 10);
+    const int ctrl = i < 10 ? 94 + i : 137 + (i - 10);
+    const int alt = i < 10 ? 104 + i : 139 + (i - 10);
+    for (auto [m, code] : {std::pair{2, shift}, std::pair{5, ctrl}, std::pair{3, alt}}) {
+      char seq[16];
+      std::snprintf(seq, sizeof seq, kFKeys[i], m);
+      rows.push_back({E("[") + seq, {Pc(code)}});
+    }
+  }
+  ExpectEachDecodesAtOnce(rows);
+}
+
+TEST(KeyDecoder, CombinesModifiersAsThePcDoes) {
+  ExpectEachDecodesAtOnce({
+      {E("[1;7P"), {Pc(104)}},   // Ctrl-Alt: Alt wins
+      {E("[1;6P"), {Pc(94)}},    // Ctrl-Shift: Ctrl wins
+      {E("[1;4P"), {Pc(104)}},   // Alt-Shift: Alt wins
+      {E("[1;9A"), {Pc(152)}},   // Meta counts as Alt
+      {E("[1;16B"), {Pc(160)}},  // every modifier
+      {E("[1;2A"), {Pc(72)}},    // Shift with a cursor key: the plain key
+      {E("[3;2~"), {Pc(83)}},    // Shift-Delete
+      {E("[1;6A"), {Pc(141)}},   // Ctrl-Shift-Up: Ctrl
+      {E("[1;5Z"), {Pc(15)}},    // no Ctrl code for Shift-Tab: Shift-Tab
+      {E("O5M"), {Ch(13)}},      // Ctrl with keypad Enter: Enter
+      {E("[1;A"), {Pc(72)}},     // an empty modifier is none
+      {E("[1;1A"), {Pc(72)}},
+      {E("Oa"), {Pc(141)}},  // Ctrl-Up, older form
+      {E("Od"), {Pc(115)}},  // Ctrl-Left, older form
+      {E("[a"), {Pc(72)}},   // Shift-Up, older form
+      {E("[c"), {Pc(77)}},   // Shift-Right, older form
+  });
+}
+
+TEST(KeyDecoder, DecodesPlainBytes) {
+  ExpectEachDecodesAtOnce({
+      {"a", {"a"}},
+      {"Z", {"Z"}},
+      {"~", {"~"}},
+      {" ", {" "}},
+      {std::string(1, '\0'), {Pc(3)}},  // Ctrl-Space: a one-byte result is never 0
+      {"\x7f", {Ch(8)}},
+      {"\b", {Ch(8)}},
+      {"\r", {Ch(13)}},
+      {"\t", {Ch(9)}},
+      {"\n", {Ch(10)}},
+      {"\x03", {Ch(3)}},  // Ctrl-C
+      {"\x1a", {Ch(26)}},
+      {"\x1c", {Ch(28)}},
+      {"\x13\x11", {Ch(19), Ch(17)}},  // Ctrl-S, Ctrl-Q
+  });
+}
+
+TEST(KeyDecoder, EscapeWithACharacterIsAlt) {
+  ExpectEachDecodesAtOnce({
+      {E("a"), {Pc(30)}},
+      {E("A"), {Pc(30)}},
+      {E("q"), {Pc(16)}},
+      {E("z"), {Pc(44)}},
+      {E("Z"), {Pc(44)}},
+      {E("m"), {Pc(50)}},
+      {E("l"), {Pc(38)}},
+      {E("1"), {Pc(120)}},
+      {E("9"), {Pc(128)}},
+      {E("0"), {Pc(129)}},
+      {E("-"), {Pc(130)}},
+      {E("="), {Pc(131)}},
+      {E("\x7f"), {Pc(14)}},
+      {E("\b"), {Pc(14)}},
+      {E("\r"), {Pc(28)}},
+      {E("\t"), {Pc(165)}},
+      {E(";"), {Pc(39)}},
+      {E("/"), {Pc(53)}},
+      // No PC code: ESC and the character give nothing, the next key comes out.
+      {E(" x"), {"x"}},
+      {E("\x01x"), {"x"}},
+      {E("\xc3\xa9x"), {"x"}},
+      {E("ab"), {Pc(30), "b"}},
+      {E(E("[A")), {Ch(27), Pc(72)}},
+  });
+}
+
+TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
+  const std::string longCsi = E("[") + std::string(200, '1') + "A";
+  const std::string longOsc = E("]52;c;") + std::string(3000, 'Q') + "\a";
+  ExpectEachDecodesAtOnce({
+      {E("[Mabc") + "x", {"x"}},                     // mouse, legacy: three raw bytes, letters here
+      {E("[M \xff\x80") + "x", {"x"}},               // mouse, legacy, far corner
+      {E("[M") + E("[A") + "x", {"x"}},              // the raw bytes may even be ESC [ A
+      {E("[<0;12;5M") + "x", {"x"}},                 // mouse, SGR, press
+      {E("[<64;1;1m") + "x", {"x"}},                 // mouse, SGR, release
+      {E("[32;10;5M") + "x", {"x"}},                 // mouse, decimal
+      {E("[I") + "x", {"x"}},                        // focus in
+      {E("[O") + "x", {"x"}},                        // focus out
+      {E("[200~") + "x", {"x"}},                     // paste start
+      {E("[201~") + "x", {"x"}},                     // paste end
+      {E("]11;rgb:0000/0000/0000\a") + "x", {"x"}},  // OSC ended by BEL
+      {E("]10;rgb:ffff/ffff/ffff") + E("\\") + "x", {"x"}},  // OSC ended by ESC '\'
+      {E("P1$r0m") + E("\\") + "x", {"x"}},                  // DCS
+      {E("_Gi=1;OK") + E("\\") + "x", {"x"}},                // APC
+      {E("^privacy") + E("\\") + "x", {"x"}},                // PM
+      {E("Xstring") + E("\\") + "x", {"x"}},                 // SOS
+      {E("]0;title") + E("[A"), {Pc(72)}},  // an ESC cuts a string short and starts a key
+      {E("[99~") + "x", {"x"}},
+      {E("[0A") + "x", {"x"}},
+      {E("[1;5Y") + "x", {"x"}},
+      {E("[?1;2c") + "x", {"x"}},   // device attributes
+      {E("[24;80R") + "x", {"x"}},  // cursor position
+      {E("[>1;4000;0c") + "x", {"x"}},
+      {E("[2 q") + "x", {"x"}},     // an intermediate byte
+      {E("[1;5;3A") + "x", {"x"}},  // three parameters
+      {E("[1;5:3A") + "x", {"x"}},  // a sub-parameter
+      {E("[97;5u") + "x", {"x"}},
+      {E("[[Z") + "x", {"x"}},
+      {E("Oz") + "x", {"x"}},
+      {E("O1;5y") + "x", {"x"}},
+      {longCsi + "x", {"x"}},
+      {longOsc + "x", {"x"}},
+      // A sequence broken by a byte that no sequence holds: dropped up to that byte.
+      {E("[1;\r"), {Ch(13)}},
+      {E("[12") + E("OP"), {Pc(59)}},
+      {E("[[\x01"), {Ch(1)}},
+      // ESC [ or ESC O directly before such a byte: Alt with [ or O.
+      {E("[\r"), {Pc(26), Ch(13)}},
+      {E("O") + E("[B"), {Pc(24), Pc(80)}},
+  });
+}
+
+TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
+  ExpectEachDecodesAtOnce({
+      {"\xc3\xa9", {Ch(130)}},       // é
+      {"\xc3\xbc", {Ch(129)}},       // ü
+      {"\xc2\xa3", {Ch(156)}},       // £
+      {"\xe2\x96\x91", {Ch(176)}},   // light shade
+      {"\xce\xb1", {Ch(224)}},       // alpha
+      {"\xe2\x82\xacx", {"x"}},      // euro sign: not in the code page
+      {"\xf0\x9f\x98\x80x", {"x"}},  // an emoji
+      {"\xc2\x85x", {"x"}},          // a C1 control
+      {"\x80x", {"x"}},              // a lone continuation byte
+      {"\xc0\xafx", {"x"}},          // an overlong form
+      {"\xed\xa0\x80x", {"x"}},      // a surrogate
+      {"\xf4\x90\x80\x80x", {"x"}},  // beyond U+10FFFF
+      {"\xf5\xffx", {"x"}},
+      {"\xc3"
+       "A",
+       {"A"}},  // a broken character: the next byte counts again
+      {"\xe2\x96"
+       "x\xc3\xa9",
+       {"x", Ch(130)}},
+  });
+}
+
+TEST(KeyDecoder, DeliversTypedAheadKeysInOrder) {
+  const std::string bytes = std::string("a") + E("[A") + "B" + E("OP") + "\xc3\xa9\r" + E("[24~") +
+                            "\x7f" + E("[<0;1;1M") + E("x") + "7";
+  ExpectEachDecodesAtOnce(
+      {{bytes, {"a", Pc(72), "B", Pc(59), Ch(130), Ch(13), Pc(134), Ch(8), Pc(45), "7"}}});
+}
+
+// Row: what was pushed at 1000 ms, the keys it gives before its deadline, and those it gives
+// from the deadline on.
+struct TimedRow {
+  std::string bytes;
+  Keys before;
+  Keys after;
+};
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
+  const std::vector<TimedRow> rows = {
+      {E(""), {}, {Ch(27)}},  // a lone Escape
+      {E(E("")), {Ch(27)}, {Ch(27)}},
+      {std::string("a") + E(""), {"a"}, {Ch(27)}},
+      {E("O"), {}, {Pc(24)}},  // Alt-O
+      {E("["), {}, {Pc(26)}},  // Alt-[
+      {E("P"), {}, {Pc(25)}},  // Alt-P
+      {E("X"), {}, {Pc(45)}},  // Alt-X
+      {E("]"), {}, {Pc(27)}},  // Alt-]
+      {E("[1;5"), {}, {}},
+      {E("[["), {}, {}},
+      {E("[M"), {}, {}},
+      {E("[Ma"), {}, {}},
+      {E("O1"), {}, {}},
+      {E("[") + std::string(60, '1'), {}, {}},
+      {"\xc3", {}, {}},
+      {"\xf0\x9f\x98", {}, {}},
+      {E("\xc3"), {}, {}},
+      {E("]0;title"), {}, {}},  // a string that stops arriving is abandoned
+      {E("P1$r"), {}, {}},
+      {E("]0;t") + E(""), {}, {}},  // with the ESC it left at the end
+  };
+  for (const TimedRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.bytes));
+    KeyDecoder d;
+    d.Push(row.bytes, 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys(row.before));
+    KeyDecoder::Result r = d.Next(1000 + kWait - 1);
+    EXPECT_EQ(r.status, Status::kNeedMore);
+    EXPECT_EQ(r.deadlineMs, 1000 + kWait);
+    Drained after = Drain(d, 1000 + kWait);
+    EXPECT_EQ(ShowKeys(after.keys), ShowKeys(row.after));
+    EXPECT_EQ(after.last.status, Status::kNone);
+    EXPECT_EQ(d.Buffered(), 0u);
+    d.Push("x", 2000);  // nothing is left over to swallow the next key
+    EXPECT_EQ(ShowKeys(Drain(d, 2000).keys), ShowKeys({"x"}));
+  }
+}
+
+TEST(KeyDecoder, BytesAfterTheDeadlineDoNotCompleteASequence) {
+  // The second part arrives at the deadline, before the decoder was asked again.
+  struct LateRow {
+    std::string first;
+    std::string late;
+    Keys keys;
+  };
+  const std::vector<LateRow> rows = {
+      {E(""), "a", {Ch(27), "a"}}, {E("["), "A", {Pc(26), "A"}}, {E("O"), "P", {Pc(24), "P"}},
+      {E("[1;5"), "D", {"D"}},     {"\xc3", "\xa9x", {"x"}},     {E("]0;ti"), "x", {"x"}},
+  };
+  for (const LateRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.first) + ", then " + Show(row.late));
+    KeyDecoder d;
+    d.Push(row.first, 0);
+    EXPECT_EQ(d.Next(0).status, Status::kNeedMore);
+    d.Push(row.late, kWait);
+    EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys(row.keys));
+  }
+}
+
+TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
+  const std::vector<Row> rows = {
+      {E("[1;5D"), {Pc(115)}},
+      {E("OP"), {Pc(59)}},
+      {E("[15;2~"), {Pc(88)}},
+      {E("[[E"), {Pc(63)}},
+      {E("O1;3Q"), {Pc(105)}},
+      {"\xc3\xa9", {Ch(130)}},
+      {"\xe2\x96\x91", {Ch(176)}},
+      {E("[<0;10;5M") + "x", {"x"}},
+      {E("[Mabc") + "x", {"x"}},
+      {E("]0;title\a") + "x", {"x"}},
+      {E("P1$r0m") + E("\\") + "x", {"x"}},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t split = 1; split < row.bytes.size(); ++split) {
+      SCOPED_TRACE("input: " + Show(row.bytes) + ", split after " + std::to_string(split));
+      KeyDecoder d;
+      d.Push(row.bytes.substr(0, split), 0);
+      Keys keys = Drain(d, 0).keys;
+      d.Push(row.bytes.substr(split), kWait - 1);
+      for (std::string& k : Drain(d, kWait - 1).keys) keys.push_back(k);
+      EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+    }
+    // One byte at a time, each well within the wait of the one before, the whole far beyond it.
+    SCOPED_TRACE("input: " + Show(row.bytes) + ", one byte at a time");
+    KeyDecoder d;
+    Keys keys;
+    std::int64_t now = 0;
+    for (char c : row.bytes) {
+      d.Push(std::string_view(&c, 1), now);
+      for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+      now += kWait - 10;
+    }
+    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+  }
+}
+
+TEST(KeyDecoder, KeepsNoMoreThanABoundedPartOfALongSequence) {
+  struct LongRow {
+    std::string start;
+    char filler;
+    std::string end;
+  };
+  const std::vector<LongRow> rows = {
+      {E("]52;c;"), 'Q', "\a"},
+      {E("P"), 'q', E("\\")},
+      {E("["), '1', "A"},
+      {E("O"), ';', "P"},
+  };
+  for (const LongRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.start) + " " + row.filler + "...");
+    KeyDecoder d;
+    d.Push(row.start, 0);
+    for (int i = 0; i < 2000; ++i) {
+      d.Push(std::string_view(&row.filler, 1), 0);
+      const KeyDecoder::Result r = d.Next(0);
+      ASSERT_EQ(r.status, Status::kNeedMore) << "after " << i << " bytes";
+      ASSERT_LT(d.Buffered(), KeyDecoder::kMaxPending) << "after " << i << " bytes";
+    }
+    d.Push(row.end + "x", 0);
+    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({"x"}));
+  }
+}
+
+TEST(KeyDecoder, ClearForgetsWhatWasPending) {
+  for (const std::string& pending : {E("[1"), E("]0;ti"), std::string("\xc3"), E("")}) {
+    SCOPED_TRACE("input: " + Show(pending));
+    KeyDecoder d;
+    d.Push(pending, 0);
+    ASSERT_EQ(d.Next(0).status, Status::kNeedMore);
+    d.Clear();
+    EXPECT_EQ(d.Buffered(), 0u);
+    EXPECT_EQ(d.Next(0).status, Status::kNone);
+    d.Push("A", 1);
+    EXPECT_EQ(ShowKeys(Drain(d, 1).keys), ShowKeys({"A"}));
+  }
+}
+
+// ---- Random streams ---------------------------------------------------------------------------
+
+// Real sequences and pieces of them, to mix into random bytes.
+const std::vector<std::string>& Fragments() {
+  static const std::vector<std::string> kFragments = {
+      E("[A"),  E("OP"),    E("[1;5D"),    E("[15;3~"), E("[[E"),
+      E("O2Q"), E("[Mab"),  E("[<0;3;4M"), E("]0;t\a"), E("Pq"),
+      E("\\"),  E("[200~"), E(""),         E("["),      E("O"),
+      E("]"),   "\xc3\xa9", "\xe2\x96",    "\xf0\x9f",  std::string(1, '\0'),
+      "\x7f",   "\r",       "a",
+  };
+  return kFragments;
+}
+
+std::string RandomStream(std::mt19937& rng) {
+  std::string s;
+  const int pieces = std::uniform_int_distribution<int>(0, 120)(rng);
+  for (int i = 0; i < pieces; ++i) {
+    if (rng() % 2 == 0) {
+      s += static_cast<char>(rng() % 256);
+    } else {
+      const std::string& f = Fragments()[rng() % Fragments().size()];
+      s += f.substr(0, 1 + rng() % f.size());
+    }
+  }
+  return s;
+}
+
+// Pushes `bytes` in random pieces, each `gap` ms after the one before, asking for keys after
+// each; checks every answer; finally asks once the last deadline has passed.
+Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyondTheWait) {
+  KeyDecoder d;
+  Keys keys;
+  std::int64_t now = 0;
+  auto drain = [&] {
+    Drained got = Drain(d, now);
+    for (std::string& k : got.keys) keys.push_back(k);
+    if (got.last.status == Status::kNone) {
+      EXPECT_EQ(d.Buffered(), 0u);
+    } else {
+      EXPECT_GT(got.last.deadlineMs, now);
+    }
+    EXPECT_LT(d.Buffered(), KeyDecoder::kMaxPending);
+  };
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = std::min(bytes.size() - at, std::size_t{1} + rng() % 8);
+    d.Push(std::string_view(bytes).substr(at, n), now);
+    at += n;
+    drain();
+    const std::int64_t gaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 1000};
+    now += gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
+  }
+  now += kWait;
+  drain();
+  EXPECT_EQ(d.Next(now).status, Status::kNone);
+  return keys;
+}
+
+TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const std::string bytes = RandomStream(rng);
+    // The pieces a stream arrives in change nothing while each comes within the wait.
+    KeyDecoder whole;
+    whole.Push(bytes, 0);
+    Keys all = Drain(whole, 0).keys;
+    for (std::string& k : Drain(whole, kWait).keys) all.push_back(k);
+    EXPECT_EQ(ShowKeys(DecodeInPieces(bytes, rng, false)), ShowKeys(all)) << Show(bytes);
+    // With pauses beyond the wait: still only key results, and nothing piles up.
+    DecodeInPieces(bytes, rng, true);
+  }
+}
+
+TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::string content = RandomStream(rng);
+    std::string wrapped;
+    switch (seed % 4) {
+      case 0:  // a string: anything but its end and ESC
+        std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b'; });
+        wrapped = E(seed % 8 == 0 ? "]" : "P") + content + "\a";
+        break;
+      case 1:  // a private CSI: parameter and intermediate bytes, then any final byte
+        for (char& c : content) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 32);
+        wrapped = E("[?") + content + static_cast<char>(0x40 + rng() % 63);
+        break;
+      case 2:  // a legacy mouse report: any three bytes
+        wrapped = E("[M") + (content + "abc").substr(0, 3);
+        break;
+      case 3:  // an SGR mouse report
+        for (char& c : content) c = "0123456789;"[static_cast<unsigned char>(c) % 11];
+        wrapped = E("[<") + content + (seed % 8 == 3 ? "M" : "m");
+        break;
+    }
+    EXPECT_EQ(ShowKeys(DecodeInPieces(wrapped + "x", rng, false)), ShowKeys({"x"}))
+        << Show(wrapped);
+  }
+}
+
+}  // namespace
