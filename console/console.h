@@ -255,8 +255,14 @@ class Renderer {
   const std::string& Notice(int cols, int rows);
 
  private:
+  void Repaint(const PageImage& page);
+  void SendCell(int row, int col, const std::uint8_t* cells);
+  void PlaceAt(int row, int col, const std::uint8_t* cells);
+  void Put(std::uint8_t code, std::uint8_t attribute);
   void MoveTo(int row, int col);
   void SetAttribute(int attribute);
+  void StartDrawing();
+  void PlaceCursor(const View& view);
 
   PageImage sent_{};
   bool valid_ = false;
