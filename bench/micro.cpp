@@ -1,0 +1,194 @@
+// Microbenchmarks of the hot paths: writing a full row, saving and restoring the screen, one
+// pass of the pop-up menu, and the renderer's diff of one changed row and of a whole page.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "console/console.h"
+#include "menus/menus.h"
+#include "scrnsub/scrnsub.h"
+
+namespace {
+
+using console::CellOffset;
+using console::PageImage;
+
+// A keyboard that hands out a fixed list of keys again and again, and a display that runs the
+// renderer on every update and throws its bytes away: the work of a real update without the
+// write. (The tests' scripted keyboard keeps a copy of the page at every read, which would be
+// measured too.)
+class LoopIo final : public console::Io {
+ public:
+  explicit LoopIo(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  std::string ReadKey(console::Console& console) override {
+    console.Present();
+    std::string key = keys_[next_];
+    next_ = (next_ + 1) % keys_.size();
+    return key;
+  }
+  void Show(const console::View& view) override { bytes += renderer_.Update(view).size(); }
+  void ReportFailure(const console::View&, std::string_view) override {}
+  void Finish(const console::View&) override {}
+
+  std::size_t bytes = 0;
+
+ private:
+  std::vector<std::string> keys_;
+  std::size_t next_ = 0;
+  console::Renderer renderer_;
+};
+
+const std::string kDown("\0P", 2);
+
+// WriteText of a full row: 80 characters from column 1.
+void BM_WriteTextFullRow(benchmark::State& state) {
+  LoopIo io({"\r"});
+  console::Console con(io);
+  const std::string row(80, '\xB0');
+  int r = 1;
+  for (auto _ : state) {
+    con.Locate(r, 1);
+    con.WriteText(row);
+    r = r % 24 + 1;
+    benchmark::DoNotOptimize(con.Page().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 80);
+}
+BENCHMARK(BM_WriteTextFullRow);
+
+void BM_SaveScreen(benchmark::State& state) {
+  LoopIo io({"\r"});
+  console::Console con(io);
+  scrnsub::ScreenSaveArea area{};
+  const std::int16_t slot = 1;
+  for (auto _ : state) {
+    scrnsub::SaveScreen(con, scrnsub::AreaOf(area), slot);
+    benchmark::DoNotOptimize(area.data());
+  }
+}
+BENCHMARK(BM_SaveScreen);
+
+void BM_RestoreScreen(benchmark::State& state) {
+  LoopIo io({"\r"});
+  console::Console con(io);
+  scrnsub::ScreenSaveArea area{};
+  const std::int16_t slot = 1;
+  for (auto _ : state) {
+    scrnsub::RestoreScreen(con, scrnsub::AreaOf(area), slot);
+    benchmark::DoNotOptimize(con.Page().data());
+  }
+}
+BENCHMARK(BM_RestoreScreen);
+
+// One pop-up menu call on the start-up picture: the Main Menu drawn, state.range(0) Down keys,
+// Enter, the screen restored; every update through the renderer.
+void BM_PopupMenu(benchmark::State& state) {
+  std::vector<std::string> keys(static_cast<std::size_t>(state.range(0)), kDown);
+  keys.push_back("\r");
+  LoopIo io(keys);
+  console::Console con(io);
+  app::Program program(con);
+  app::DrawStartupScreen(program);
+  con.Present();
+  const std::string list =
+      "A - Select Type,B - Update - Search Parts,C - Print Parts List,D - Color,E - Exit to Dos";
+  for (auto _ : state) {
+    std::int16_t row = 0, col = 0, fg = 0, bg = 7, accent = 4;
+    program.list = list;
+    program.title = "Main Menu";
+    menus::MenuStores stores = program.Stores();
+    benchmark::DoNotOptimize(
+        menus::PopupMenu(stores, row, col, program.list, program.title, fg, bg, accent));
+    con.Present();
+  }
+  state.counters["bytes/call"] =
+      benchmark::Counter(static_cast<double>(io.bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PopupMenu)->Arg(0)->Arg(4);
+
+// ---- The renderer ---------------------------------------------------------------------------
+
+PageImage Filled(std::uint8_t code, std::uint8_t attribute) {
+  PageImage page;
+  for (std::size_t i = 0; i < page.size(); i += 2) {
+    page[i] = code;
+    page[i + 1] = attribute;
+  }
+  return page;
+}
+
+void PutRow(PageImage& page, int row, std::uint8_t code, std::uint8_t attribute) {
+  for (int c = 1; c <= console::kCols; ++c) {
+    page[static_cast<std::size_t>(CellOffset(row, c))] = code;
+    page[static_cast<std::size_t>(CellOffset(row, c) + 1)] = attribute;
+  }
+}
+
+// The renderer brought from one page to the other and back, the rows in `dirty` marked.
+void RenderAlternating(benchmark::State& state, const PageImage& a, const PageImage& b,
+                       const console::RowMask& dirty) {
+  console::Renderer renderer;
+  const console::View va{a, dirty, 1, 1, false};
+  const console::View vb{b, dirty, 1, 1, false};
+  renderer.Update(va);
+  std::size_t bytes = 0;
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    const std::string& out = renderer.Update(flip ? vb : va);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes/update"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// One row of 80 cells changed (glyphs and colours), only that row marked.
+void BM_RenderOneChangedRow(benchmark::State& state) {
+  const PageImage a = Filled(0xB0, 0x17);
+  PageImage b = a;
+  PutRow(b, 12, 'x', 0x4F);
+  console::RowMask dirty;
+  dirty.set(11);
+  RenderAlternating(state, a, b, dirty);
+}
+BENCHMARK(BM_RenderOneChangedRow);
+
+// Every cell changed, every row marked.
+void BM_RenderWholeChangedPage(benchmark::State& state) {
+  const PageImage a = Filled(0xB0, 0x17);
+  const PageImage b = Filled(0xDB, 0x4E);
+  RenderAlternating(state, a, b, console::RowMask().set());
+}
+BENCHMARK(BM_RenderWholeChangedPage);
+
+// Every row marked and none changed: a block restore of the page that was already shown.
+void BM_RenderMarkedUnchangedPage(benchmark::State& state) {
+  const PageImage a = Filled(0xB0, 0x17);
+  RenderAlternating(state, a, a, console::RowMask().set());
+}
+BENCHMARK(BM_RenderMarkedUnchangedPage);
+
+// The first frame: all 2000 cells from an unknown terminal.
+void BM_RenderFirstFrame(benchmark::State& state) {
+  const PageImage a = Filled(0xB0, 0x17);
+  const console::RowMask dirty = console::RowMask().set();
+  console::Renderer renderer;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    renderer.Invalidate();
+    const std::string& out = renderer.Update(console::View{a, dirty, 1, 1, false});
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes/update"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RenderFirstFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
