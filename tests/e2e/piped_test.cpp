@@ -1,0 +1,73 @@
+// The whole program with its keys piped in, one byte a key: without a terminal (the program
+// runs headless) and with tmux as its display, which shows where each script left it.
+#include <optional>
+#include <string>
+
+#include "e2e/pictures.h"
+#include "e2e/tmux_session.h"
+#include "gtest/gtest.h"
+
+namespace e2e {
+namespace {
+
+struct Script {
+  const char* name;
+  std::string keys;
+  Cells last;                   // the screen when the program has ended
+  std::optional<Cursor> where;  // and the cursor, when its place is known
+};
+
+const Script kScripts[] = {
+    // Every entry once, then the exit entry.
+    {"VisitsEveryEntryAndExits", "acxbxcxdxe", Cleared(), Cursor{0, 0, true}},
+    // Byte 13 is Enter: the first entry, then the first device type.
+    {"EnterTwiceEndsAtThePrompt", "\r\r", Confirmation("Color/TV", 30), std::nullopt},
+    {"EndsInTheMainMenu", "", WithMenu(kMainMenu, 1), std::nullopt},
+    {"EndsInTheSelectMenu", "a", WithMenu(kSelectMenu, 1), std::nullopt},
+    {"EndsAtThePrompt", "b", Confirmation("B - Update - Search Parts", 21), std::nullopt},
+    {"EndsAtThePromptAfterADeviceType", "axp", Confirmation("PROJECTION/TV", 27), std::nullopt},
+};
+
+void PrintTo(const Script& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class Piped : public ::testing::TestWithParam<Script> {};
+
+TEST_P(Piped, HeadlessEndsWithStatusZeroAndWritesNothing) {
+  TempDir dir;
+  WriteFile(dir / "keys", GetParam().keys);
+  const ProcessResult run = RunProcess({TOLLVAN1_PATH}, dir / "keys");
+  ASSERT_TRUE(run.finished) << "the program did not end at the end of its input";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_P(Piped, OnATerminalLeavesTheScreenWhereTheScriptEnded) {
+  const Script& script = GetParam();
+  TempDir dir;
+  WriteFile(dir / "keys", script.keys);
+  TmuxSession tmux({TOLLVAN1_PATH}, dir / "keys", true);
+  ASSERT_TRUE(tmux.started());
+  const std::optional<int> status = tmux.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << Describe(tmux.Capture());
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(tmux.Stdout(), "");
+  EXPECT_TRUE(tmux.WaitForScreen(script.last, "the last picture"));
+  EXPECT_TRUE(tmux.WaitFor(
+      [&](const Snapshot& s) -> std::string {
+        if (!s.cursor.visible) return "the cursor is hidden\n";
+        if (script.where && s.cursor != *script.where)
+          return "cursor: " + Describe(s.cursor) + "\n";
+        return "";
+      },
+      "the cursor shown again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, Piped, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<Script>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace e2e
