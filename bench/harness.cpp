@@ -480,6 +480,19 @@ class PtyProgram {
   }
 
   pid_t Pid() const { return pid_; }
+
+  // The terminal's modes as the program has set them: what the line discipline does to every
+  // byte on its way (output processing turns each LF into CR LF, and so adds a byte).
+  std::string Modes() const {
+    termios t{};
+    if (tcgetattr(master_, &t) != 0) return "unknown";
+    auto flag = [](const char* name, bool on) { return std::string(name) + (on ? " on" : " off"); };
+    return flag("OPOST", (t.c_oflag & OPOST) != 0) + ", " +
+           flag("ONLCR", (t.c_oflag & ONLCR) != 0) + ", " +
+           flag("ICRNL", (t.c_iflag & ICRNL) != 0) + ", " +
+           flag("ICANON", (t.c_lflag & ICANON) != 0) + ", " +
+           flag("ECHO", (t.c_lflag & ECHO) != 0) + ", " + flag("ISIG", (t.c_lflag & ISIG) != 0);
+  }
   std::int64_t SpawnNs() const { return spawnNs_; }
 
   bool Write(std::string_view bytes) {
@@ -633,6 +646,7 @@ struct Samples {
   Floor firstFloorParts;
   std::vector<Floor> keyFloorParts;
   std::string runtimes = "?";
+  std::string modes = "?";
   std::vector<std::string> errors;
   long clockTick = 100;
   bool schedstat = false;
@@ -681,6 +695,7 @@ class Run {
     const std::string shared = SharedRuntimes(p_.Pid());
     s_.runtimes = shared.empty() ? "linked in (no libstdc++ or libgcc_s mapped)"
                                  : "shared (" + shared + " mapped)";
+    s_.modes = p_.Modes();
 
     for (int round = 0; round < o_.rounds; ++round) {
       for (std::size_t k = 0; k < kRound.size(); ++k) {
@@ -956,6 +971,7 @@ int Report(const Samples& s, const Options& o) {
                                 : std::string("given with --program");
   std::printf("  program   %s (%s)\n", o.program.c_str(), built.c_str());
   std::printf("  runtime   the C++ runtime %s\n", s.runtimes.c_str());
+  std::printf("  modes     with the Main Menu open: %s\n", s.modes.c_str());
   std::printf("  terminal  a pseudo-terminal of %d x %d made by the harness, TERM=xterm-256color\n",
               console::kCols, console::kRows);
   std::printf(
