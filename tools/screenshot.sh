@@ -14,8 +14,8 @@ output=${2:-$root/docs/startup.svg}
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 work=$(mktemp -d)
-socket=tollvan1-screenshot-$$
-tmux() { command tmux -u -L "$socket" -f /dev/null "$@"; }
+# A private server whose socket goes away with the work directory.
+tmux() { command tmux -u -S "$work/tmux" -f /dev/null "$@"; }
 cleanup() {
   tmux kill-server 2>/dev/null || true
   rm -rf "$work"

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -364,7 +363,7 @@ class TmuxSession {
   explicit TmuxSession(const std::vector<std::string>& argv,
                        const std::optional<std::filesystem::path>& stdinFile = std::nullopt,
                        bool stdoutToFile = false)
-      : name_(UniqueName()) {
+      : socket_((dir_ / "tmux").string()) {
     // The command's exit status goes to a file; the pane then stays, showing the last picture,
     // for a bounded time even if nobody kills the server.
     std::string script = "\"$@\"";
@@ -466,19 +465,15 @@ class TmuxSession {
   std::string Stdout() const { return ReadFile(dir_ / "stdout"); }
 
  private:
-  static std::string UniqueName() {
-    static std::atomic<int> counter{0};
-    return "tollvan1-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  }
-
   ProcessResult Tmux(std::vector<std::string> args) {
-    std::vector<std::string> argv = {"tmux", "-u", "-L", name_, "-f", "/dev/null"};
+    std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, "/dev/null", 10s);
   }
 
   TempDir dir_;
-  std::string name_;
+  std::string socket_;  // in the session's own directory: a private server, whose socket
+                        // goes away with the directory (tmux leaves it behind on exit)
   bool started_ = false;
 };
 
