@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -141,10 +140,11 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-bool SameDevice(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+// Both descriptors name the controlling terminal. Comparing the devices would not do: a
+// descriptor opened through /dev/tty names /dev/tty's own device, not the terminal's.
+bool SameTerminal(int a, int b) {
+  const pid_t session = tcgetsid(a);
+  return session != -1 && session == tcgetsid(b);
 }
 
 // Standard input, output and error always name something, so that /dev/tty never lands on
@@ -264,7 +264,7 @@ Terminal::Terminal() : s_(std::make_unique<State>()) {
   s_->display = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   int count = 0;
   if (s_->keyboard && tcgetattr(0, &gSaved[count].mode) == 0) gSaved[count++].fd = 0;
-  if (s_->display >= 0 && !(s_->keyboard && SameDevice(0, s_->display)) &&
+  if (s_->display >= 0 && !(s_->keyboard && SameTerminal(0, s_->display)) &&
       tcgetattr(s_->display, &gSaved[count].mode) == 0) {
     gSaved[count++].fd = s_->display;
   }
@@ -326,29 +326,37 @@ Waited WaitAndRead(int fd, int timeoutMs, std::string& into) {
   return Waited::kNothing;
 }
 
+// Ends the program with the usual status of a signal, the terminal already given back.
+[[noreturn]] void EndBySignal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
 }  // namespace
 
 // Signals are only ever acted on here, between whole console operations.
 static void HandleSignals(Terminal::State& s, Console& console) {
   if (gTerminateSignal != 0) {
-    const int sig = gTerminateSignal;
     if (!s.given) {
       s.given = true;
       s.GiveBack(console.CurrentView());
     }
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    EndBySignal(gTerminateSignal);
   }
   if (gStopRequested != 0) {
     gStopRequested = 0;
     s.GiveBack(console.CurrentView());
+    gContinued = 0;
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);  // stopped here until continued
+    // The kernel discards SIGTSTP in a process group no job-control shell looks after (an
+    // orphaned one, such as a session leader's); a stop asked for from outside still happens.
+    if (gContinued == 0) raise(SIGSTOP);
     Install(SIGTSTP, OnSignal, 0);
     gContinued = 1;
   }
@@ -425,17 +433,23 @@ void Terminal::ReportFailure(const View& view, std::string_view report) {
   s.given = true;
   // The report reads cleanly: normal colours, the cursor shown, the usual line discipline.
   s.GiveBack(view);
+  const bool waitForKey = isatty(0) == 1 && isatty(1) == 1;
+  termios saved{};
+  const bool quiet = waitForKey && tcgetattr(0, &saved) == 0;
+  if (quiet) {
+    // From the report to the key that ends it nothing typed is echoed over it, and no key
+    // sends a signal; the output keeps its usual line ends.
+    termios wait = QuietMode(saved);
+    wait.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    tcsetattr(0, TCSANOW, &wait);
+  }
   WriteAll(1, report);
-  if (isatty(0) != 1 || isatty(1) != 1) return;
+  if (!waitForKey) return;
   WriteAll(1, "\nHit any key to return to system");
   SleepMs(kReportPauseMs);
   tcflush(0, TCIFLUSH);
   s.decoder.Clear();
-  termios saved{};
-  if (tcgetattr(0, &saved) == 0) {
-    termios wait = QuietMode(saved);
-    wait.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    tcsetattr(0, TCSANOW, &wait);
+  if (quiet) {
     std::string sink;
     Waited w = Waited::kNothing;
     while ((w = WaitAndRead(0, -1, sink)) == Waited::kNothing && gTerminateSignal == 0) {
@@ -446,6 +460,8 @@ void Terminal::ReportFailure(const View& view, std::string_view report) {
     tcsetattr(0, TCSADRAIN, &saved);
   }
   WriteAll(1, "\n");
+  // A signal that ended the wait ends the program with its own status.
+  if (gTerminateSignal != 0) EndBySignal(gTerminateSignal);
 }
 
 }  // namespace console
