@@ -1,0 +1,578 @@
+// Every way the program ends, with the real program in a pseudo-terminal the test makes: each one
+// gives the terminal back as it was found (settings, cursor, colours, autowrap) and the exit
+// status says what happened. Also the terminal's size, and random key streams through the whole
+// program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "support/model_terminal.h"
+#include "support/pty.h"
+
+namespace {
+
+using testing_support::DescribeStatus;
+using testing_support::Ending;
+using testing_support::ModelTerminal;
+using testing_support::PtyOptions;
+using testing_support::PtyProgram;
+
+constexpr const char* kProgram = TOLLVAN1_PATH;
+constexpr const char* kFailProbe = FAILPROBE_PATH;
+
+// The glyph of the frame's bottom-right corner: the last cell a whole page sends.
+constexpr std::string_view kLastCorner = "\u2518";
+
+// ---- Reading what the program wrote -----------------------------------------------------------
+
+// A terminal of the given size after `bytes`; with `fill`, every cell showed it before.
+ModelTerminal Shown(std::string_view bytes, int cols = 80, int rows = 25,
+                    std::string_view fill = {}) {
+  ModelTerminal t(cols, rows);
+  if (!fill.empty()) t.Fill(fill);
+  t.Apply(bytes);
+  return t;
+}
+
+// The bytes show a whole page: the last cell of a page is there and nothing was cut off.
+bool WholePage(const ModelTerminal& t) {
+  return t.Ok() && t.At(25, 80).glyph == kLastCorner;
+}
+
+bool FirstPageDrawn(const std::string& out) {
+  return WholePage(Shown(out));
+}
+
+// Empty when the top-left 80 x 25 cells of both terminals are the same; else the first cell
+// that differs.
+std::string Difference(const ModelTerminal& want, const ModelTerminal& got) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (want.At(row, col) != got.At(row, col)) {
+        return "cell " + std::to_string(row) + "," + std::to_string(col) + " shows " +
+               testing::PrintToString(got.At(row, col)) + ", expected " +
+               testing::PrintToString(want.At(row, col));
+      }
+    }
+  }
+  return {};
+}
+
+// What the last of each mode sequence left: the cursor shown, autowrap on, the colours reset.
+std::string GiveBackProblem(std::string_view out) {
+  int cursor = -1;
+  int autowrap = -1;
+  std::optional<std::string> sgr;
+  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
+       at = out.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < out.size() && out[end] >= 0x20 && out[end] <= 0x3F) ++end;
+    if (end >= out.size()) break;
+    const std::string_view params = out.substr(at + 2, end - at - 2);
+    const char final = out[end];
+    if (params == "?25" && (final == 'h' || final == 'l')) cursor = final == 'h';
+    if (params == "?7" && (final == 'h' || final == 'l')) autowrap = final == 'h';
+    if (final == 'm') sgr = std::string(params);
+  }
+  std::string problems;
+  if (cursor != 1) problems += "the cursor is left hidden; ";
+  if (autowrap != 1) problems += "autowrap is left off; ";
+  if (!sgr || (*sgr != "0" && !sgr->empty())) {
+    problems += "the colours are left as ESC[" + sgr.value_or("?") + "m; ";
+  }
+  return problems;
+}
+
+std::string Hex(unsigned long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%lx", value);
+  return text;
+}
+
+// Empty when the settings are the same; else the fields that differ.
+std::string SettingsProblem(const termios& before, const std::optional<termios>& after) {
+  if (!after) return "the terminal's settings cannot be read";
+  std::string problems;
+  auto flags = [&](const char* name, tcflag_t a, tcflag_t b) {
+    if (a != b) problems += std::string(name) + " " + Hex(a) + " became " + Hex(b) + "; ";
+  };
+  flags("c_iflag", before.c_iflag, after->c_iflag);
+  flags("c_oflag", before.c_oflag, after->c_oflag);
+  flags("c_lflag", before.c_lflag, after->c_lflag);
+  flags("c_cflag", before.c_cflag, after->c_cflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (before.c_cc[i] != after->c_cc[i]) {
+      problems += "c_cc[" + std::to_string(i) + "] " + std::to_string(before.c_cc[i]) + " became " +
+                  std::to_string(after->c_cc[i]) + "; ";
+    }
+  }
+  return problems;
+}
+
+// The keyboard's mode for the run: no echo, no line editing, no signals from keys, no flow
+// control, Enter not translated.
+bool RawMode(const std::optional<termios>& mode) {
+  return mode && (mode->c_lflag & (ICANON | ECHO | ISIG)) == 0 &&
+         (mode->c_iflag & (IXON | ICRNL)) == 0;
+}
+
+std::string Printable(std::string_view bytes, std::size_t last = 600) {
+  if (bytes.size() > last) bytes = bytes.substr(bytes.size() - last);
+  return testing::PrintToString(std::string(bytes));
+}
+
+PtyOptions Options(const char* program, bool keysFromPipe = false) {
+  PtyOptions options;
+  options.argv = {program};
+  options.keysFromPipe = keysFromPipe;
+  return options;
+}
+
+std::string ExpectStatus(const Ending& ending, int code, int sig) {
+  if (ending.timedOut) return "still running at the guard's limit";
+  if (sig != 0 && WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == sig) return {};
+  if (sig == 0 && WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == code) return {};
+  return DescribeStatus(ending.status);
+}
+
+// ---- Every way out ----------------------------------------------------------------------------
+
+struct WayOutCase {
+  const char* name;
+  bool keysFromPipe;
+  std::function<void(PtyProgram&)> act;
+  int exitCode;  // when it ends by exiting
+  int signal;    // the signal the status must show, 0 when it exits
+};
+
+void PrintTo(const WayOutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::function<void(PtyProgram&)> Send(int sig) {
+  return [sig](PtyProgram& p) { p.Signal(sig); };
+}
+
+class WayOut : public testing::TestWithParam<WayOutCase> {};
+
+TEST_P(WayOut, GivesTheTerminalBack) {
+  const WayOutCase& c = GetParam();
+  PtyProgram p(Options(kProgram, c.keysFromPipe));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  // While it runs, the terminal is in raw mode; with keys from a pipe it only stops echoing.
+  const std::optional<termios> running = p.Settings();
+  if (c.keysFromPipe) {
+    EXPECT_TRUE(running && (running->c_lflag & ECHO) == 0);
+  } else {
+    EXPECT_TRUE(RawMode(running)) << SettingsProblem(p.Before(), running);
+  }
+  c.act(p);
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(ending, c.exitCode, c.signal), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+  EXPECT_EQ(GiveBackProblem(p.Output()), "") << Printable(p.Output());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, WayOut,
+    testing::Values(
+        WayOutCase{"ExitEntryChosen", false, [](PtyProgram& p) { p.Keys("E"); }, 0, 0},
+        // The end of piped keys ends the program wherever it stands: here in the second menu.
+        WayOutCase{"EndOfPipedKeys", true,
+                   [](PtyProgram& p) {
+                     p.Keys("A");
+                     p.CloseKeys();
+                   },
+                   0, 0},
+        WayOutCase{"Sigterm", false, Send(SIGTERM), 0, SIGTERM},
+        WayOutCase{"SigtermWithPipedKeys", true, Send(SIGTERM), 0, SIGTERM},
+        WayOutCase{"Sighup", false, Send(SIGHUP), 0, SIGHUP},
+        WayOutCase{"Sigint", false, Send(SIGINT), 0, SIGINT},
+        WayOutCase{"Sigquit", false, Send(SIGQUIT), 0, SIGQUIT},
+        WayOutCase{"Sigsegv", false, Send(SIGSEGV), 0, SIGSEGV},
+        WayOutCase{"Sigbus", false, Send(SIGBUS), 0, SIGBUS},
+        WayOutCase{"Sigabrt", false, Send(SIGABRT), 0, SIGABRT},
+        WayOutCase{"Sigfpe", false, Send(SIGFPE), 0, SIGFPE}),
+    [](const testing::TestParamInfo<WayOutCase>& info) { return info.param.name; });
+
+// ---- A run-time failure -----------------------------------------------------------------------
+
+// The report's first part: a line end, the message, the module and the address, a line end.
+constexpr std::string_view kMessage = "Illegal function call in module TOLLVAN1 at address ";
+
+// The text with the eight upper-case hexadecimal digits of the address after the message
+// written as XXXX:XXXX; unchanged when they are not there.
+std::string MaskAddress(std::string text) {
+  const std::size_t at = text.find(kMessage);
+  if (at == std::string::npos || at + kMessage.size() + 9 > text.size()) return text;
+  const std::size_t address = at + kMessage.size();
+  for (std::size_t i = 0; i < 9; ++i) {
+    const char ch = text[address + i];
+    const bool hex = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+    if (i == 4 ? ch != ':' : !hex) return text;
+  }
+  return text.replace(address, 9, "XXXX:XXXX");
+}
+
+struct ReportCase {
+  const char* name;
+  PtyOptions::Output output;
+  int signal = 0;  // sent while the report waits for its key, instead of the key
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailureReport : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(FailureReport, EndsWith255AndGivesTheTerminalBack) {
+  const ReportCase& c = GetParam();
+  PtyOptions options = Options(kFailProbe);
+  options.output = c.output;
+  PtyProgram p(options);
+  std::optional<int> status;
+  if (c.output == PtyOptions::Output::kTerminal) {
+    // The report waits for a key; keys typed before its pause ends are thrown away, so one is
+    // typed again until the program has gone.
+    ASSERT_TRUE(p.WaitForOutput([](const std::string& out) {
+      return out.find("Hit any key to return to system") != std::string::npos;
+    })) << Printable(p.Output());
+    if (c.signal != 0) p.Signal(c.signal);
+    for (int tries = 0; c.signal == 0 && tries < 50 && !status; ++tries) {
+      p.Keys("x");
+      status = p.WaitStop(200);
+    }
+    ASSERT_TRUE(c.signal != 0 || status.has_value()) << "the report's wait never ended";
+  }
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(status ? Ending{false, *status, 0} : ending, 255, c.signal), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+
+  const std::string out = p.Output();
+  EXPECT_EQ(GiveBackProblem(out), "") << Printable(out);
+  // The report follows the terminal's give-back (the cursor shown is its last sequence).
+  const std::size_t givenBack = out.rfind("\x1b[?25h");
+  ASSERT_NE(givenBack, std::string::npos) << Printable(out);
+  const std::size_t reportStart = givenBack + 6;
+  const std::string report = out.substr(reportStart);
+  // The page drawn before the failure is on the terminal; the report reads in normal colours
+  // with the cursor shown and autowrap on.
+  const ModelTerminal before = Shown(std::string_view(out).substr(0, reportStart));
+  EXPECT_TRUE(before.Ok()) << before.ErrorText();
+  EXPECT_EQ(before.RowText(12).substr(29), "failing next");
+  EXPECT_TRUE(before.CursorVisible());
+  EXPECT_TRUE(before.Autowrap());
+  EXPECT_EQ(before.Fg(), -1);
+  EXPECT_EQ(before.Bg(), -1);
+  EXPECT_FALSE(before.Blink());
+
+  switch (c.output) {
+    case PtyOptions::Output::kTerminal:
+      // Each line starts in column 1: the terminal's own line ends are back (LF as CR LF).
+      EXPECT_EQ(MaskAddress(report), "\r\n" + std::string(kMessage) +
+                                         "XXXX:XXXX\r\n\r\nHit any key to return to system\r\n");
+      break;
+    case PtyOptions::Output::kPipe:
+      EXPECT_EQ(MaskAddress(p.PipedOutput()), "\n" + std::string(kMessage) + "XXXX:XXXX\n");
+      EXPECT_EQ(report, "") << "the report went to the terminal";
+      break;
+    case PtyOptions::Output::kClosedPipe:
+      EXPECT_EQ(report, "");
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, FailureReport,
+    testing::Values(ReportCase{"OnTheTerminal", PtyOptions::Output::kTerminal},
+                    ReportCase{"OnTheTerminalEndedBySigterm", PtyOptions::Output::kTerminal,
+                               SIGTERM},
+                    ReportCase{"ToAPipe", PtyOptions::Output::kPipe},
+                    ReportCase{"ToAClosedPipe", PtyOptions::Output::kClosedPipe}),
+    [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+// ---- Stopped and continued --------------------------------------------------------------------
+
+TEST(WaysOut, StopGivesTheTerminalBackAndContinuingRepaintsThePage) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const ModelTerminal picture = Shown(p.Output());
+
+  p.Signal(SIGTSTP);
+  const std::optional<int> stop = p.WaitStop(15000);
+  ASSERT_TRUE(stop.has_value()) << "never stopped";
+  ASSERT_TRUE(WIFSTOPPED(*stop)) << DescribeStatus(*stop);
+  EXPECT_TRUE(
+      p.WaitForOutput([](const std::string& out) { return GiveBackProblem(out).empty(); }, 5000))
+      << GiveBackProblem(p.Output()) << Printable(p.Output());
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "") << "while stopped";
+
+  // Stopped, the program writes nothing more: what comes after this is the continued program's.
+  const std::size_t mark = p.OutputSize();
+  p.Signal(SIGCONT);
+  ASSERT_TRUE(p.WaitForOutput([mark](const std::string& out) {
+    return WholePage(Shown(std::string_view(out).substr(mark), 80, 25, "#"));
+  })) << Printable(p.Output().substr(mark));
+  const ModelTerminal repainted = Shown(std::string_view(p.Output()).substr(mark), 80, 25, "#");
+  EXPECT_EQ(Difference(picture, repainted), "") << "the whole page again";
+  EXPECT_TRUE(RawMode(p.Settings())) << SettingsProblem(p.Before(), p.Settings());
+
+  p.Keys("E");
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+  EXPECT_EQ(GiveBackProblem(p.Output()), "");
+}
+
+// ---- The terminal going away ------------------------------------------------------------------
+
+struct HangUpCase {
+  const char* name;
+  std::vector<int> blocked;  // with SIGHUP blocked only the terminal itself tells
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HangUp : public testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HangUp, EndsAtOnceWithoutSpinning) {
+  PtyOptions options = Options(kProgram);
+  options.blocked = GetParam().blocked;
+  PtyProgram p(options);
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const double cpuBefore = p.CpuSecondsNow();
+  p.HangUp();
+  // The terminal's settings went with it; what is left to see is how the program ends.
+  const Ending ending = p.Finish(1000);
+  EXPECT_EQ(ExpectStatus(ending, 0, SIGHUP), "") << "within a second of the hang-up";
+  EXPECT_LT(ending.cpuSeconds - cpuBefore, 0.3) << "processor time after the hang-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, HangUp,
+                         testing::Values(HangUpCase{"SighupDelivered", {}},
+                                         HangUpCase{"SighupBlocked", {SIGHUP}}),
+                         [](const testing::TestParamInfo<HangUpCase>& info) {
+                           return info.param.name;
+                         });
+
+// ---- The terminal's size ----------------------------------------------------------------------
+
+// Each resize: a terminal big enough shows the whole page again at once, a smaller one only the
+// short notice, whatever keys come meanwhile.
+TEST(TerminalSize, ResizeRepaintsAndTooSmallShowsTheNotice) {
+  struct Step {
+    int cols;
+    int rows;
+  };
+  const Step steps[] = {{100, 30}, {79, 25}, {80, 25}, {80, 24}, {50, 12}, {132, 43}};
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const ModelTerminal picture = Shown(p.Output());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.cols << " x " << step.rows);
+    const bool fits = step.cols >= 80 && step.rows >= 25;
+    const std::size_t mark = p.OutputSize();
+    auto since = [&] {
+      return Shown(std::string_view(p.Output()).substr(mark), step.cols, step.rows, "#");
+    };
+    p.Resize(step.cols, step.rows);
+    if (fits) {
+      ASSERT_TRUE(p.WaitForOutput([&](const std::string& out) {
+        return WholePage(Shown(std::string_view(out).substr(mark), step.cols, step.rows, "#"));
+      })) << Printable(p.Output().substr(mark));
+      const ModelTerminal t = since();
+      EXPECT_EQ(Difference(picture, t), "");
+      for (int row = 1; row <= step.rows; ++row) {
+        for (int col = row <= 25 ? 81 : 1; col <= step.cols; ++col) {
+          ASSERT_EQ(t.At(row, col).glyph, " ") << "outside the page: " << row << "," << col;
+        }
+      }
+      continue;
+    }
+    ASSERT_TRUE(p.WaitForOutput([&](const std::string& out) {
+      const ModelTerminal t = Shown(std::string_view(out).substr(mark), step.cols, step.rows, "#");
+      return t.Ok() && t.RowText(1).find("80 x 25") != std::string::npos;
+    })) << Printable(p.Output().substr(mark));
+    // The bar moved down and back: while the terminal is too small nothing of the page is drawn.
+    const std::size_t noticeEnd = p.OutputSize();
+    p.Keys("\x1b[B");
+    PtyProgram::SleepMs(150);
+    p.Keys("\x1b[A");
+    PtyProgram::SleepMs(300);
+    EXPECT_EQ(p.Output().substr(noticeEnd), "") << "drawn on a terminal too small";
+    const ModelTerminal t = since();
+    EXPECT_TRUE(t.Ok()) << t.ErrorText();
+    for (int row = 2; row <= step.rows; ++row) EXPECT_EQ(t.RowText(row), "") << "row " << row;
+  }
+  p.Keys("E");
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+}
+
+// ---- Random key streams -----------------------------------------------------------------------
+
+struct Run {
+  bool timedOut = false;
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// The program in a session of its own without a terminal (headless), keys from a pipe; standard
+// output and error kept. The feeding side stops when the program has closed the pipe.
+Run RunHeadless(const std::string& keys, int timeoutMs) {
+  using testing_support::CloseFd;
+  using testing_support::MakePipe;
+  const testing_support::Argv argv({kProgram});
+  int in[2];
+  int out[2];
+  int err[2];
+  MakePipe(in);
+  MakePipe(out);
+  MakePipe(err);
+  pid_t pid = -1;
+  {
+    std::lock_guard<std::mutex> lock(testing_support::SpawnMutex());
+    pid = fork();
+    if (pid == 0) {
+      setsid();
+      testing_support::PrepareChild({});
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      execv(argv.get()[0], argv.get());
+      _exit(127);
+    }
+  }
+  CloseFd(in[0]);
+  CloseFd(out[1]);
+  CloseFd(err[1]);
+  Run run;
+  if (pid < 0) {
+    run.err = "fork failed";
+    return run;
+  }
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  std::size_t written = 0;
+  if (keys.empty()) CloseFd(in[1]);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (out[0] >= 0 || err[0] >= 0) {
+    pollfd fds[3] = {{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    poll(fds, 3, 50);
+    if (std::chrono::steady_clock::now() > end) {
+      run.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (in[1] >= 0 && fds[0].revents != 0) {
+      const ssize_t n = write(in[1], keys.data() + written, keys.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == keys.size()) CloseFd(in[1]);
+    }
+    for (int i = 1; i <= 2; ++i) {
+      int& fd = i == 1 ? out[0] : err[0];
+      if (fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0)
+        (i == 1 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR)
+        CloseFd(fd);
+    }
+  }
+  CloseFd(in[1]);
+  CloseFd(out[0]);
+  CloseFd(err[0]);
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
+// A stream of arbitrary bytes, its length and content fixed by the seed.
+std::string Stream(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(std::uniform_int_distribution<std::size_t>(1, 400)(rng), '\0');
+  for (char& b : bytes) b = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+  return bytes;
+}
+
+// Empty when the run of one seed ended well; else what went wrong. Every twentieth seed draws
+// on a pseudo-terminal, the others run headless.
+std::string RunSeed(unsigned seed) {
+  constexpr int kGuardMs = 30000;
+  const std::string keys = Stream(seed);
+  if (seed % 20 != 0) {
+    const Run run = RunHeadless(keys, kGuardMs);
+    std::string problem;
+    if (run.timedOut)
+      problem = "still running at the guard's limit; ";
+    else if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+      problem = DescribeStatus(run.status) + "; ";
+    }
+    if (!run.out.empty()) problem += "standard output " + Printable(run.out) + "; ";
+    if (!problem.empty() && !run.err.empty()) problem += "standard error " + Printable(run.err);
+    return problem;
+  }
+  PtyOptions options = Options(kProgram, true);
+  options.output = PtyOptions::Output::kPipe;
+  PtyProgram p(options);
+  p.Keys(keys);
+  p.CloseKeys();
+  const Ending ending = p.Finish(kGuardMs);
+  std::string problem = ExpectStatus(ending, 0, 0);
+  const std::string out = p.PipedOutput();
+  if (!out.empty()) problem += "; standard output " + Printable(out);
+  const std::string settings = SettingsProblem(p.Before(), p.Settings());
+  if (!settings.empty()) problem += "; " + settings;
+  const std::string givenBack = GiveBackProblem(p.Output());
+  if (!givenBack.empty()) problem += "; " + givenBack;
+  return problem;
+}
+
+// A few hundred seeded streams of arbitrary bytes as piped keys: each run ends with status 0
+// (at the exit entry or at the end of its keys) and writes nothing on standard output.
+// TOLLVAN1_KEYS_SEED=n replays one seed.
+TEST(RandomKeys, EveryStreamEndsWithStatusZero) {
+  signal(SIGPIPE, SIG_IGN);  // the program may end before it has read all its keys
+  std::vector<unsigned> seeds;
+  if (const char* one = std::getenv("TOLLVAN1_KEYS_SEED")) {
+    seeds.push_back(static_cast<unsigned>(std::strtoul(one, nullptr, 10)));
+  } else {
+    for (unsigned seed = 1; seed <= 300; ++seed) seeds.push_back(seed);
+  }
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 6; ++i) {
+    workers.emplace_back([&] {
+      for (std::size_t k; (k = next++) < seeds.size();) {
+        const std::string problem = RunSeed(seeds[k]);
+        if (problem.empty()) continue;
+        std::lock_guard<std::mutex> lock(mutex);
+        failures.push_back("seed " + std::to_string(seeds[k]) + ": " + problem +
+                           " (replay: TOLLVAN1_KEYS_SEED=" + std::to_string(seeds[k]) + ")");
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  std::cout << "[ streams  ] " << seeds.size() << " seeded streams, " << failures.size()
+            << " failed\n";
+}
+
+}  // namespace
