@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -44,7 +45,9 @@ inline std::mutex& SpawnMutex() {
 }
 
 // What a child does between fork and exec: only async-signal-safe calls. Signals are put back
-// to their defaults (the test may ignore SIGPIPE), the listed ones blocked, no core files.
+// to their defaults (the test may ignore SIGPIPE), the listed ones blocked, no core files, and
+// the child is killed when the thread that started it goes (a test killed by its time limit
+// leaves no program behind).
 inline void PrepareChild(const std::vector<int>& blocked) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -56,6 +59,7 @@ inline void PrepareChild(const std::vector<int>& blocked) {
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
 // The argument vector for execv, built before the fork.
