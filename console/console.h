@@ -241,6 +241,9 @@ class Renderer {
   Renderer();
   // The modes for the run: cursor hidden, autowrap off.
   static std::string_view EnterSequence();
+  // The modes given back for the shell, without moving the cursor: colours reset, autowrap
+  // on, the cursor shown. A constant, so that a crash can write it as it is.
+  static std::string_view GiveBackSequence();
   // The bytes that bring the terminal from the last frame sent to the view: only the cells that
   // changed, a colour sequence only where the attribute changes, a cursor move only where a
   // run of changed cells breaks. Empty when nothing changed. The first update, and the first

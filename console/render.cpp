@@ -269,6 +269,10 @@ std::string_view Renderer::EnterSequence() {
   return kModes;
 }
 
+std::string_view Renderer::GiveBackSequence() {
+  return kGiveBack;
+}
+
 const std::string& Renderer::Update(const View& view) {
   out_.clear();
   if (!valid_) {

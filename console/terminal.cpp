@@ -44,7 +44,7 @@ volatile sig_atomic_t gContinued = 0;
 volatile sig_atomic_t gResized = 0;
 
 // What a crash writes: colours reset, autowrap on, the cursor shown.
-constexpr char kGiveBack[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+const std::string_view kGiveBack = Renderer::GiveBackSequence();
 
 void Wake() {
   if (gWakePipe[1] >= 0) {
@@ -81,7 +81,7 @@ void RestoreModesNow() {
 // raised again with its default action so that the exit status still shows it.
 void OnCrash(int sig) {
   if (gDisplayFd >= 0) {
-    [[maybe_unused]] ssize_t n = write(gDisplayFd, kGiveBack, sizeof kGiveBack - 1);
+    [[maybe_unused]] ssize_t n = write(gDisplayFd, kGiveBack.data(), kGiveBack.size());
   }
   RestoreModesNow();
   signal(sig, SIG_DFL);
