@@ -31,7 +31,9 @@ inline constexpr int kPageBytes = kRows * kCols * 2;
 using PageImage = std::array<std::uint8_t, kPageBytes>;
 
 // Byte offset of the character of the cell at (row, col), both counted from 1.
-constexpr int CellOffset(int row, int col) { return 2 * (kCols * (row - 1) + (col - 1)); }
+constexpr int CellOffset(int row, int col) {
+  return 2 * (kCols * (row - 1) + (col - 1));
+}
 
 // Bit r - 1 set: row r may have changed since the display was last brought up to date.
 using RowMask = std::bitset<kRows>;
@@ -132,7 +134,8 @@ class Console {
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text);
   void ClearScreen();
-  int CellChar(int row, int col, const std::source_location& site = std::source_location::current());
+  int CellChar(int row, int col,
+               const std::source_location& site = std::source_location::current());
   void KeyLabelsOff();
 
   // The next key result (0 to 2 bytes); empty when no key is waiting.
@@ -156,9 +159,7 @@ class Console {
   bool LabelLineShown() const { return labelLine_; }
   const RowMask& Dirty() const { return dirty_; }
 
-  View CurrentView() const {
-    return View{page_, dirty_, cursorRow_, cursorCol_, cursorVisible_};
-  }
+  View CurrentView() const { return View{page_, dirty_, cursorRow_, cursorCol_, cursorVisible_}; }
   // Brings the display up to date with the page.
   void Present();
   Io& io() { return io_; }

@@ -144,8 +144,7 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
 
 TEST_F(AppTest, EndOfInputInsideAMenuOrAtThePromptEndsWithZero) {
   for (const std::vector<std::string>& keys :
-       {std::vector<std::string>{}, std::vector<std::string>{"a"},
-        std::vector<std::string>{"b"}}) {
+       {std::vector<std::string>{}, std::vector<std::string>{"a"}, std::vector<std::string>{"b"}}) {
     ScriptedIo io2;
     console::Console c(io2);
     app::Program p(c);
