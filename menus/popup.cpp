@@ -139,11 +139,11 @@ std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
 
   // Hotkeys, read back from the screen.
   ScanHotkeys(con, row, col, n, table);
+  // The used records: the drawing pass goes through them, and Up and Down wrap round them.
   const int used = UsedRecords(table);
 
   // The selection loop.
   int current = 1;
-  int last = 0;
   std::int16_t result = 0;
   auto barText = [&] {
     const std::string& item = items[static_cast<std::size_t>(current)];
@@ -172,7 +172,6 @@ std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
         con.SetColor(accent);
         con.Locate(entry.row, col);
         con.WriteText(std::string_view(entry.hotkey.data(), 1));
-        last = d;
       }
       // A list without a single hotkey row has no entry to put the bar on.
       if (used > 0) {
@@ -193,10 +192,10 @@ std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
     }
     if (key == kUp) {
       unhighlight();
-      if (--current < 1) current = last;
+      if (--current < 1) current = used;
     } else if (key == kDown) {
       unhighlight();
-      if (++current > last) current = 1;
+      if (++current > used) current = 1;
     } else if (key == "\r") {
       result = static_cast<std::int16_t>(current);
       break;
