@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/pty.h"
 
 namespace e2e {
 
@@ -88,62 +89,26 @@ struct ProcessResult {
 inline ProcessResult RunProcess(const std::vector<std::string>& argv,
                                 const std::filesystem::path& stdinPath = "/dev/null",
                                 std::chrono::milliseconds timeout = 30s) {
-  TempDir dir;
-  const std::string outPath = dir / "stdout";
-  const std::string errPath = dir / "stderr";
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  // Everything the child needs is made before the fork: it only calls what is safe there.
-  std::vector<std::string> envStrings = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  // Everything the child needs is made before the fork.
+  testing_support::HeadlessOptions options;
+  options.stdinFile = stdinPath.string();
+  options.environ = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry = *e;
     if (!entry.starts_with("LANG=") && !entry.starts_with("LC_ALL=") &&
         !entry.starts_with("TMUX=")) {
-      envStrings.emplace_back(entry);
+      options.environ.emplace_back(entry);
     }
   }
-  std::vector<char*> env;
-  for (const std::string& entry : envStrings) env.push_back(const_cast<char*>(entry.c_str()));
-  env.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    const int in = open(stdinPath.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (int fd : {in, out, err}) {
-      if (fd > 2) close(fd);
-    }
-    execvpe(args[0], args.data(), env.data());
-    _exit(127);
-  }
+  const testing_support::HeadlessRun run =
+      testing_support::RunHeadless(argv, {}, static_cast<int>(timeout.count()), options);
   ProcessResult result;
-  if (pid < 0) return result;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int raw = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &raw, WNOHANG);
-    if (done == pid) {
-      result.finished = true;
-      break;
-    }
-    if (done < 0 || std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      waitpid(pid, &raw, 0);
-      break;
-    }
-    std::this_thread::sleep_for(2ms);
+  result.finished = !run.timedOut && run.status != -1;
+  if (run.status != -1) {
+    result.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128 + WTERMSIG(run.status);
   }
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.out = run.out;
+  result.err = run.err;
   return result;
 }
 

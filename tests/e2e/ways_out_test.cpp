@@ -426,82 +426,6 @@ TEST(TerminalSize, ResizeRepaintsAndTooSmallShowsTheNotice) {
 
 // ---- Random key streams -----------------------------------------------------------------------
 
-struct Run {
-  bool timedOut = false;
-  int status = 0;
-  std::string out;
-  std::string err;
-};
-
-// The program in a session of its own without a terminal (headless), keys from a pipe; standard
-// output and error kept. The feeding side stops when the program has closed the pipe.
-Run RunHeadless(const std::string& keys, int timeoutMs) {
-  using testing_support::CloseFd;
-  using testing_support::MakePipe;
-  const testing_support::Argv argv({kProgram});
-  int in[2];
-  int out[2];
-  int err[2];
-  MakePipe(in);
-  MakePipe(out);
-  MakePipe(err);
-  pid_t pid = -1;
-  {
-    std::lock_guard<std::mutex> lock(testing_support::SpawnMutex());
-    pid = fork();
-    if (pid == 0) {
-      setsid();
-      testing_support::PrepareChild({});
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      execv(argv.get()[0], argv.get());
-      _exit(127);
-    }
-  }
-  CloseFd(in[0]);
-  CloseFd(out[1]);
-  CloseFd(err[1]);
-  Run run;
-  if (pid < 0) {
-    run.err = "fork failed";
-    return run;
-  }
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  std::size_t written = 0;
-  if (keys.empty()) CloseFd(in[1]);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (out[0] >= 0 || err[0] >= 0) {
-    pollfd fds[3] = {{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    poll(fds, 3, 50);
-    if (std::chrono::steady_clock::now() > end) {
-      run.timedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (in[1] >= 0 && fds[0].revents != 0) {
-      const ssize_t n = write(in[1], keys.data() + written, keys.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == keys.size()) CloseFd(in[1]);
-    }
-    for (int i = 1; i <= 2; ++i) {
-      int& fd = i == 1 ? out[0] : err[0];
-      if (fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n > 0)
-        (i == 1 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR)
-        CloseFd(fd);
-    }
-  }
-  CloseFd(in[1]);
-  CloseFd(out[0]);
-  CloseFd(err[0]);
-  waitpid(pid, &run.status, 0);
-  return run;
-}
-
 // A stream of arbitrary bytes, its length and content fixed by the seed.
 std::string Stream(unsigned seed) {
   std::mt19937 rng(seed);
@@ -516,7 +440,8 @@ std::string RunSeed(unsigned seed) {
   constexpr int kGuardMs = 30000;
   const std::string keys = Stream(seed);
   if (seed % 20 != 0) {
-    const Run run = RunHeadless(keys, kGuardMs);
+    const testing_support::HeadlessRun run =
+        testing_support::RunHeadless({kProgram}, keys, kGuardMs);
     std::string problem;
     if (run.timedOut)
       problem = "still running at the guard's limit; ";

@@ -99,6 +99,109 @@ inline std::string DescribeStatus(int status) {
   return os.str();
 }
 
+// ---- A program without a terminal ----------------------------------------------------------
+
+struct HeadlessRun {
+  bool timedOut = false;  // killed, with its process group, at the time limit
+  int status = 0;         // as waitpid gives it
+  std::string out;        // standard output
+  std::string err;        // standard error
+};
+
+// What a headless run reads as standard input, and the environment it gets.
+struct HeadlessOptions {
+  std::string stdinFile;             // standard input from this file; empty: the keys, piped
+  std::vector<std::string> environ;  // the whole environment; empty: the test's own
+};
+
+// Runs args (a program found on PATH, or a path) in a session of its own (no controlling terminal,
+// so a console program runs headless and never draws on the terminal of whoever runs the tests).
+// Standard input is the keys through a pipe (the feeding side stops when the program has closed it)
+// or a file; standard output and error are kept.
+inline HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string& keys,
+                               int timeoutMs, const HeadlessOptions& options = {}) {
+  const Argv argv(args);
+  const Argv env(options.environ);
+  int in[2] = {-1, -1};
+  int out[2];
+  int err[2];
+  HeadlessRun run;
+  if (options.stdinFile.empty()) {
+    MakePipe(in);
+  } else if ((in[0] = open(options.stdinFile.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+    run.err = "cannot open " + options.stdinFile;
+    run.status = -1;
+    return run;
+  }
+  MakePipe(out);
+  MakePipe(err);
+  pid_t pid = -1;
+  {
+    std::lock_guard<std::mutex> lock(SpawnMutex());
+    pid = fork();
+    if (pid == 0) {
+      setsid();
+      PrepareChild({});
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      if (options.environ.empty()) {
+        execvp(argv.get()[0], argv.get());
+      } else {
+        execvpe(argv.get()[0], argv.get(), env.get());
+      }
+      _exit(127);
+    }
+  }
+  CloseFd(in[0]);
+  CloseFd(out[1]);
+  CloseFd(err[1]);
+  if (pid < 0) {
+    CloseFd(in[1]);
+    CloseFd(out[0]);
+    CloseFd(err[0]);
+    run.err = "fork failed";
+    run.status = -1;
+    return run;
+  }
+  std::size_t written = 0;
+  if (in[1] >= 0) {
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    if (keys.empty()) CloseFd(in[1]);
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (out[0] >= 0 || err[0] >= 0) {
+    pollfd fds[3] = {{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    poll(fds, 3, 50);
+    if (std::chrono::steady_clock::now() > end) {
+      run.timedOut = true;
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (in[1] >= 0 && fds[0].revents != 0) {
+      const ssize_t n = write(in[1], keys.data() + written, keys.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == keys.size()) CloseFd(in[1]);
+    }
+    for (int i = 1; i <= 2; ++i) {
+      int& fd = i == 1 ? out[0] : err[0];
+      if (fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0)
+        (i == 1 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR)
+        CloseFd(fd);
+    }
+  }
+  CloseFd(in[1]);
+  CloseFd(out[0]);
+  CloseFd(err[0]);
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
 struct PtyOptions {
   std::vector<std::string> argv;
   int cols = 80;

@@ -94,12 +94,12 @@ TEST_F(AppTest, ConfirmationLinesAndPromptAtTheirColumns) {
       {{"a", up, "\r"}, "PROJECTION/TV", 27},
   };
   for (const Case& k : cases) {
-    ScriptedIo io2;
+    std::vector<std::string> keys = k.keys;
+    keys.push_back(up);  // an arrow key ends the wait like any other
+    keys.push_back("e");
+    ScriptedIo io2(keys);
     console::Console c(io2);
     app::Program p(c);
-    for (const auto& key : k.keys) io2.Add(key);
-    io2.Add(up);  // an arrow key ends the wait like any other
-    io2.Add("e");
     app::DrawStartupScreen(p);
     EXPECT_EQ(console::Run(c, [&] { app::RunMainMenu(p); }), 0);
     const std::size_t prompt = k.keys.size();  // the read that waits at the prompt
@@ -124,10 +124,9 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
   for (const std::vector<std::string>& keys :
        {std::vector<std::string>{"e"}, std::vector<std::string>{down, down, down, down, "\r"},
         std::vector<std::string>{"d", "x", "E"}}) {
-    ScriptedIo io2;
+    ScriptedIo io2(keys);
     console::Console c(io2);
     app::Program p(c);
-    for (const auto& key : keys) io2.Add(key);
     EXPECT_EQ(console::Run(c, [&] { app::Main(p); }), 0);
     EXPECT_EQ(io2.Remaining(), 0u);
     for (int r = 1; r <= 25; ++r) {
@@ -145,10 +144,9 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
 TEST_F(AppTest, EndOfInputInsideAMenuOrAtThePromptEndsWithZero) {
   for (const std::vector<std::string>& keys :
        {std::vector<std::string>{}, std::vector<std::string>{"a"}, std::vector<std::string>{"b"}}) {
-    ScriptedIo io2;
+    ScriptedIo io2(keys);
     console::Console c(io2);
     app::Program p(c);
-    for (const auto& key : keys) io2.Add(key);
     EXPECT_EQ(console::Run(c, [&] { app::Main(p); }), 0);
     EXPECT_EQ(io2.finishes, 1);
   }
