@@ -1,6 +1,8 @@
 // The start-up picture and the main menu loop.
 #include "app/app.h"
 
+#include "console/rounding.h"
+
 namespace app {
 namespace {
 

@@ -1,6 +1,7 @@
 // The program entry: no command line is read.
 #include "app/app.h"
 #include "console/console.h"
+#include "console/terminal.h"
 
 int main() {
   console::Terminal terminal;

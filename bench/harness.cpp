@@ -825,13 +825,13 @@ class Run {
 class ScriptIo final : public console::Io {
  public:
   explicit ScriptIo(std::string_view keys) : keys_(keys) {}
-  std::string ReadKey(console::Console&) override {
+  std::string ReadKey(const console::View&) override {
     if (next_ >= keys_.size()) throw console::ProgramExit{0};
     return std::string(1, keys_[next_++]);
   }
   void Show(const console::View&) override {}
   void ReportFailure(const console::View&, std::string_view) override { failed_ = true; }
-  void Finish(const console::View&) override {}
+  void GiveBack(const console::View&) override {}
   std::size_t Taken() const { return next_; }
   bool Failed() const { return failed_; }
 

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "console/console.h"
+#include "console/renderer.h"
 #include "menus/menus.h"
 #include "scrnsub/scrnsub.h"
 
@@ -23,15 +24,15 @@ using console::PageImage;
 class LoopIo final : public console::Io {
  public:
   explicit LoopIo(std::vector<std::string> keys) : keys_(std::move(keys)) {}
-  std::string ReadKey(console::Console& console) override {
-    console.Present();
+  std::string ReadKey(const console::View& view) override {
+    Show(view);
     std::string key = keys_[next_];
     next_ = (next_ + 1) % keys_.size();
     return key;
   }
   void Show(const console::View& view) override { bytes += renderer_.Update(view).size(); }
   void ReportFailure(const console::View&, std::string_view) override {}
-  void Finish(const console::View&) override {}
+  void GiveBack(const console::View&) override {}
 
   std::size_t bytes = 0;
 
@@ -127,12 +128,11 @@ void PutRow(PageImage& page, int row, std::uint8_t code, std::uint8_t attribute)
   }
 }
 
-// The renderer brought from one page to the other and back, the rows in `dirty` marked.
-void RenderAlternating(benchmark::State& state, const PageImage& a, const PageImage& b,
-                       const console::RowMask& dirty) {
+// The renderer brought from one page to the other and back.
+void RenderAlternating(benchmark::State& state, const PageImage& a, const PageImage& b) {
   console::Renderer renderer;
-  const console::View va{a, dirty, 1, 1, false};
-  const console::View vb{b, dirty, 1, 1, false};
+  const console::View va{a, 1, 1, false};
+  const console::View vb{b, 1, 1, false};
   renderer.Update(va);
   std::size_t bytes = 0;
   bool flip = false;
@@ -146,41 +146,38 @@ void RenderAlternating(benchmark::State& state, const PageImage& a, const PageIm
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
-// One row of 80 cells changed (glyphs and colours), only that row marked.
+// One row of 80 cells changed (glyphs and colours).
 void BM_RenderOneChangedRow(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
   PageImage b = a;
   PutRow(b, 12, 'x', 0x4F);
-  console::RowMask dirty;
-  dirty.set(11);
-  RenderAlternating(state, a, b, dirty);
+  RenderAlternating(state, a, b);
 }
 BENCHMARK(BM_RenderOneChangedRow);
 
-// Every cell changed, every row marked.
+// Every cell changed.
 void BM_RenderWholeChangedPage(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
   const PageImage b = Filled(0xDB, 0x4E);
-  RenderAlternating(state, a, b, console::RowMask().set());
+  RenderAlternating(state, a, b);
 }
 BENCHMARK(BM_RenderWholeChangedPage);
 
-// Every row marked and none changed: a block restore of the page that was already shown.
-void BM_RenderMarkedUnchangedPage(benchmark::State& state) {
+// Nothing changed: a block restore of the page that was already shown, every row compared.
+void BM_RenderUnchangedPage(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
-  RenderAlternating(state, a, a, console::RowMask().set());
+  RenderAlternating(state, a, a);
 }
-BENCHMARK(BM_RenderMarkedUnchangedPage);
+BENCHMARK(BM_RenderUnchangedPage);
 
 // The first frame: all 2000 cells from an unknown terminal.
 void BM_RenderFirstFrame(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
-  const console::RowMask dirty = console::RowMask().set();
   console::Renderer renderer;
   std::size_t bytes = 0;
   for (auto _ : state) {
     renderer.Invalidate();
-    const std::string& out = renderer.Update(console::View{a, dirty, 1, 1, false});
+    const std::string& out = renderer.Update(console::View{a, 1, 1, false});
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }

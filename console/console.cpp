@@ -2,8 +2,6 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cfenv>
-#include <cmath>
 #include <cstring>
 
 namespace console {
@@ -16,27 +14,6 @@ constexpr int kRowBytes = kCols * 2;
 }
 
 }  // namespace
-
-// Relies on the rounding mode the console sets at start-up: to nearest, halves to even.
-int RoundHalfEven(double value) {
-  return static_cast<int>(std::nearbyint(value));
-}
-
-int CenterColumn(int n) {
-  return RoundHalfEven((80.0 - n) / 2.0);
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  }
-  return out;
-}
-
-Console::Console(Io& io) : io_(io) {
-  std::fesetround(FE_TONEAREST);
-}
 
 void Console::SetColor(std::optional<int> foreground, std::optional<int> background,
                        const std::source_location& site) {
@@ -76,7 +53,6 @@ void Console::WriteText(std::string_view text) {
       cell[2 * i] = static_cast<std::uint8_t>(text[done + i]);
       cell[2 * i + 1] = attribute;
     }
-    dirty_.set(static_cast<std::size_t>(cursorRow_ - 1));
     cursorCol_ += static_cast<int>(run);
     done += run;
   }
@@ -101,7 +77,6 @@ void Console::LineEnd() {
 void Console::Scroll() {
   std::memmove(page_.data(), page_.data() + kRowBytes, (kRows - 2) * kRowBytes);
   BlankRow(kRows - 1);
-  for (int r = 0; r < kRows - 1; ++r) dirty_.set(static_cast<std::size_t>(r));
 }
 
 void Console::BlankRow(int row) {
@@ -110,7 +85,6 @@ void Console::BlankRow(int row) {
     cell[2 * c] = ' ';
     cell[2 * c + 1] = static_cast<std::uint8_t>(attribute_);
   }
-  dirty_.set(static_cast<std::size_t>(row - 1));
 }
 
 void Console::ClearScreen() {
@@ -135,12 +109,6 @@ void Console::KeyLabelsOff() {
 
 void Console::LoadPage(std::span<const std::uint8_t, kPageBytes> bytes) {
   std::memcpy(page_.data(), bytes.data(), kPageBytes);
-  dirty_.set();
-}
-
-void Console::Present() {
-  io_.Show(CurrentView());
-  dirty_.reset();
 }
 
 }  // namespace console

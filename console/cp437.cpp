@@ -1,8 +1,8 @@
 // Code page 437: the glyph of every code as UTF-8, and the way back from Unicode.
+#include "console/cp437.h"
+
 #include <algorithm>
 #include <array>
-
-#include "console/console.h"
 
 namespace console {
 namespace {

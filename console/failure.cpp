@@ -1,4 +1,6 @@
 // Run-time failures: the report and the way every run ends.
+#include "console/failure.h"
+
 #include <cstdio>
 #include <new>
 
@@ -69,7 +71,7 @@ int Run(Console& console, const std::function<void()>& body) {
       // The terminal went away during the wait for a key: the report has been written.
     }
   }
-  console.io().Finish(console.CurrentView());
+  console.io().GiveBack(console.CurrentView());
   return status;
 }
 

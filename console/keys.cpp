@@ -13,7 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/cp437.h"
+#include "console/key_decoder.h"
 
 namespace console {
 namespace {

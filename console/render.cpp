@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console.h"
+#include "console/cp437.h"
+#include "console/renderer.h"
 
 namespace console {
 namespace {
@@ -279,7 +280,6 @@ const std::string& Renderer::Update(const View& view) {
     Repaint(view.page);
   } else {
     for (int row = 1; row <= kRows; ++row) {
-      if (!view.dirty.test(static_cast<std::size_t>(row - 1))) continue;
       const std::uint8_t* now = view.page.data() + CellOffset(row, 1);
       std::uint8_t* before = sent_.data() + CellOffset(row, 1);
       if (std::memcmp(now, before, kRowBytes) == 0) continue;
@@ -301,7 +301,7 @@ void Renderer::Invalidate() {
   attribute_ = -1;
 }
 
-const std::string& Renderer::Leave(const View& view) {
+const std::string& Renderer::GiveBack(const View& view) {
   out_.clear();
   MoveTo(ClampInt(view.cursorRow, 1, kRows), ClampInt(view.cursorCol, 1, kCols));
   out_ += kGiveBack;

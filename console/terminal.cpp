@@ -1,5 +1,7 @@
 // The terminal layer: /dev/tty for the display, standard input for the keys, termios and
 // signals. Everything it switches on at start-up it switches off again on every way out.
+#include "console/terminal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,7 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "console/failure.h"
+#include "console/key_decoder.h"
+#include "console/renderer.h"
 
 namespace console {
 namespace {
@@ -218,6 +222,9 @@ struct Terminal::State {
     for (int i = gSavedCount - 1; i >= 0; --i) tcsetattr(gSaved[i].fd, TCSADRAIN, &gSaved[i].mode);
   }
 
+  // Acts on the signals that came since the last call, between whole console operations.
+  void HandleSignals(const View& view);
+
   void MeasureSize() {
     winsize ws{};
     if (display >= 0 && ioctl(display, TIOCGWINSZ, &ws) == 0) {
@@ -245,7 +252,7 @@ struct Terminal::State {
     if (display >= 0) {
       frame.clear();
       if (!tooSmall) frame += renderer.Update(view);
-      frame += renderer.Leave(view);
+      frame += renderer.GiveBack(view);
       WriteAll(display, frame);
     }
     RestoreModes();
@@ -287,7 +294,7 @@ void Terminal::Show(const View& view) {
   s_->Draw(view);
 }
 
-void Terminal::Finish(const View& view) {
+void Terminal::GiveBack(const View& view) {
   if (s_->given) {
     // After the failure report only the settings are put back, once more.
     s_->RestoreModes();
@@ -340,17 +347,17 @@ Waited WaitAndRead(int fd, int timeoutMs, std::string& into) {
 }  // namespace
 
 // Signals are only ever acted on here, between whole console operations.
-static void HandleSignals(Terminal::State& s, Console& console) {
+void Terminal::State::HandleSignals(const View& view) {
   if (gTerminateSignal != 0) {
-    if (!s.given) {
-      s.given = true;
-      s.GiveBack(console.CurrentView());
+    if (!given) {
+      given = true;
+      GiveBack(view);
     }
     EndBySignal(gTerminateSignal);
   }
   if (gStopRequested != 0) {
     gStopRequested = 0;
-    s.GiveBack(console.CurrentView());
+    GiveBack(view);
     gContinued = 0;
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);  // stopped here until continued
@@ -363,19 +370,19 @@ static void HandleSignals(Terminal::State& s, Console& console) {
   if (gContinued != 0) {
     gContinued = 0;
     gResized = 0;
-    s.EnterModes();  // the shell may have changed the settings; the whole page is sent again
+    EnterModes();  // the shell may have changed the settings; the whole page is sent again
   }
   if (gResized != 0) {
     gResized = 0;
-    s.renderer.Invalidate();
-    s.noticeShown = false;
-    s.MeasureSize();
+    renderer.Invalidate();
+    noticeShown = false;
+    MeasureSize();
   }
 }
 
-std::string Terminal::ReadKey(Console& console) {
+std::string Terminal::ReadKey(const View& view) {
   State& s = *s_;
-  HandleSignals(s, console);
+  s.HandleSignals(view);
 
   if (!s.keyboard) {
     // Redirected input: one byte a call, whatever its value, waiting for it if need be.
@@ -383,11 +390,11 @@ std::string Terminal::ReadKey(Console& console) {
       if (s.pipedHead < s.piped.size()) return std::string(1, s.piped[s.pipedHead++]);
       s.piped.clear();
       s.pipedHead = 0;
-      if (waited) HandleSignals(s, console);
+      if (waited) s.HandleSignals(view);
       // Bring the display up to date only when the next byte is not already there.
       Waited w = WaitAndRead(0, 0, s.piped);
       if (w == Waited::kNothing) {
-        console.Present();
+        s.Draw(view);
         w = WaitAndRead(0, -1, s.piped);
       }
       if (w == Waited::kEnd) throw ProgramExit{0};
@@ -407,7 +414,7 @@ std::string Terminal::ReadKey(Console& console) {
   };
   auto hangUp = [&] {
     gTerminateSignal = SIGHUP;
-    HandleSignals(s, console);
+    s.HandleSignals(view);
   };
 
   std::int64_t deadline = -1;
@@ -417,13 +424,13 @@ std::string Terminal::ReadKey(Console& console) {
   if (w == Waited::kEnd) hangUp();
   if (auto key = decode(deadline)) return *key;
 
-  console.Present();
+  s.Draw(view);
   const int timeout = deadline >= 0
                           ? static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs()) + 1)
                           : kIdleWaitMs;
   w = WaitAndRead(0, timeout, bytes);
   if (w == Waited::kEnd) hangUp();
-  HandleSignals(s, console);
+  s.HandleSignals(view);
   if (auto key = decode(deadline)) return *key;
   return {};
 }

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
+#include "console/key_decoder.h"
 
 namespace {
 

@@ -19,8 +19,7 @@ cxx=${CXX_FUZZ:-clang++}
 
 mkdir -p "$build" "$work/corpus"
 "$cxx" -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -Werror \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -isystem "$repo/fuzz/compat" -I"$repo" \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$repo" \
   "$repo/fuzz/keys_fuzz.cpp" "$repo/console/keys.cpp" "$repo/console/cp437.cpp" \
   -o "$build/keys_fuzz"
 

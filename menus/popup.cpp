@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "console/key_results.h"
+#include "console/rounding.h"
 #include "menus/menus.h"
 
 namespace menus {
 namespace {
-
-const std::string kUp("\0H", 2);    // 0, 72
-const std::string kDown("\0P", 2);  // 0, 80
 
 // Stores a text into a fixed-length field: cut to the field, the rest filled with blanks.
 template <std::size_t N>
@@ -84,7 +83,7 @@ std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
   if (80 - w < col) col = static_cast<std::int16_t>(80 - w);
   if (23 - n < row) row = static_cast<std::int16_t>(24 - n);
   if (col <= 1) col = static_cast<std::int16_t>(console::CenterColumn(w));
-  if (row <= 1) row = static_cast<std::int16_t>(console::RoundHalfEven((24 - n) / 2.0));
+  if (row <= 1) row = static_cast<std::int16_t>(console::RoundHalfEven(24 - n));
 
   // Items, each padded to the longest.
   const auto& items = stores.itemList;
@@ -187,16 +186,16 @@ std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
     draw = true;
     if (used == 0) {
       // Without entries only Enter ends the call; it chooses no entry.
-      if (key == "\r") break;
+      if (key == console::kKeyEnter) break;
       continue;
     }
-    if (key == kUp) {
+    if (key == console::kKeyUp) {
       unhighlight();
       if (--current < 1) current = used;
-    } else if (key == kDown) {
+    } else if (key == console::kKeyDown) {
       unhighlight();
       if (++current > used) current = 1;
-    } else if (key == "\r") {
+    } else if (key == console::kKeyEnter) {
       result = static_cast<std::int16_t>(current);
       break;
     } else if (key.size() == 1 &&

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
+#include "console/cp437.h"
+#include "console/page.h"
 
 namespace testing_support {
 

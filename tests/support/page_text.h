@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 
 namespace testing_support {
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
+#include "console/display.h"
+#include "console/failure.h"
 
 namespace testing_support {
 
@@ -22,31 +24,33 @@ class ScriptedIo : public console::Io {
   }
 
   // When the script is used up the program ends, as at the end of redirected input.
-  std::string ReadKey(console::Console& console) override {
+  std::string ReadKey(const console::View& view) override {
     ++reads;
-    pages.push_back(console.Page());
-    dirty.push_back(console.Dirty());
+    pages.push_back(view.page);
+    if (beforeKey) beforeKey(reads);
     if (keys_.empty()) {
-      console.Present();
+      Show(view);
       throw console::ProgramExit{0};
     }
     std::string key = std::move(keys_.front());
     keys_.pop_front();
-    if (key.empty()) console.Present();
+    if (key.empty()) Show(view);
     return key;
   }
   void Show(const console::View&) override { ++shows; }
   void ReportFailure(const console::View&, std::string_view text) override { report.assign(text); }
-  void Finish(const console::View&) override { ++finishes; }
+  void GiveBack(const console::View&) override { ++givenBack; }
 
   std::size_t Remaining() const { return keys_.size(); }
 
-  // The page and the rows written since the last update, as each read found them.
+  // The page as each read found it.
   std::vector<console::PageImage> pages;
-  std::vector<console::RowMask> dirty;
+  // Called at each read, after its page is kept, with the number of the read (from 1): a test
+  // may change the console's page here to see what the program writes after the key.
+  std::function<void(int)> beforeKey;
   int reads = 0;
   int shows = 0;
-  int finishes = 0;
+  int givenBack = 0;
   std::string report;
 
  private:

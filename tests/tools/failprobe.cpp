@@ -1,6 +1,7 @@
 // A program that fails at run time: it draws a line in colour on the console, shows it, and
 // then makes an illegal console call, so the failure report and the way it ends can be tested.
 #include "console/console.h"
+#include "console/terminal.h"
 
 int main() {
   console::Terminal terminal;

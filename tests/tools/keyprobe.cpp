@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/terminal.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

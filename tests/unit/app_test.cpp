@@ -136,7 +136,7 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
     EXPECT_EQ(c.CursorRow(), 1);
     EXPECT_EQ(c.CursorCol(), 1);
     EXPECT_EQ(c.Attribute(), 23);
-    EXPECT_EQ(io2.finishes, 1);
+    EXPECT_EQ(io2.givenBack, 1);
     EXPECT_TRUE(io2.report.empty());
   }
 }
@@ -148,6 +148,6 @@ TEST_F(AppTest, EndOfInputInsideAMenuOrAtThePromptEndsWithZero) {
     console::Console c(io2);
     app::Program p(c);
     EXPECT_EQ(console::Run(c, [&] { app::Main(p); }), 0);
-    EXPECT_EQ(io2.finishes, 1);
+    EXPECT_EQ(io2.givenBack, 1);
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/key_results.h"
+#include "console/rounding.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"
 
@@ -265,18 +267,6 @@ TEST_F(ConsoleTest, LoadingAPageChangesTheCellsOnly) {
   EXPECT_EQ(con.Attribute(), 180);
 }
 
-TEST_F(ConsoleTest, WritesMarkOnlyTheirRowsDirty) {
-  con.Present();
-  ASSERT_TRUE(con.Dirty().none());
-  con.Locate(10, 79);
-  con.WriteText("abcd");  // does not fit: lands on row 11
-  EXPECT_EQ(con.Dirty().count(), 1u);
-  EXPECT_TRUE(con.Dirty().test(10));
-  con.Present();
-  EXPECT_TRUE(con.Dirty().none());
-  EXPECT_EQ(io.shows, 2);
-}
-
 TEST(UpperCase, MapsOnlyLowerCaseLetters) {
   struct Case {
     std::string in, out;
@@ -303,13 +293,13 @@ TEST(UpperCase, MapsOnlyLowerCaseLetters) {
 }
 
 TEST(CenterColumn, HalvesGoToTheEvenNeighbour) {
-  ScriptedIo io;
-  Console con(io);  // the console sets the rounding mode at start-up
-  const std::vector<std::pair<int, int>> cases = {{25, 28}, {23, 28}, {19, 30}, {21, 30}, {33, 24},
-                                                  {12, 34}, {38, 21}, {26, 27}, {78, 1},  {0, 40},
-                                                  {13, 34}, {16, 32}, {18, 31}, {22, 29}};
+  const std::vector<std::pair<int, int>> cases = {
+      {25, 28}, {23, 28}, {19, 30}, {21, 30}, {33, 24}, {12, 34}, {38, 21}, {26, 27}, {78, 1},
+      {0, 40},  {13, 34}, {16, 32}, {18, 31}, {22, 29}, {81, 0},  {83, -2}, {85, -2}};
   for (auto [n, col] : cases) EXPECT_EQ(console::CenterColumn(n), col) << "n = " << n;
-  EXPECT_EQ(console::RoundHalfEven(9.5), 10);
-  EXPECT_EQ(console::RoundHalfEven(10.5), 10);
-  EXPECT_EQ(console::RoundHalfEven(-0.5), 0);
+  // halves / 2 to the nearest integer, a half going to the even neighbour.
+  const std::vector<std::pair<int, int>> halves = {{19, 10}, {21, 10}, {-1, 0},    {1, 0}, {3, 2},
+                                                   {-3, -2}, {20, 10}, {-20, -10}, {0, 0}, {5, 2}};
+  for (auto [h, want] : halves) EXPECT_EQ(console::RoundHalfEven(h), want) << h << " / 2";
+  static_assert(console::CenterColumn(23) == 28, "usable in constant expressions");
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <new>
 
+#include "console/console.h"
 #include "support/scripted_io.h"
 
 using testing_support::ScriptedIo;
@@ -54,7 +55,7 @@ TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
     ScriptedIo io;
     console::Console con(io);
     EXPECT_EQ(console::Run(con, [&] { k.body(con); }), k.status) << k.what;
-    EXPECT_EQ(io.finishes, 1) << k.what;
+    EXPECT_EQ(io.givenBack, 1) << k.what;
     if (k.reportStart.empty()) {
       EXPECT_TRUE(io.report.empty()) << k.what;
       continue;

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/key_results.h"
 
 namespace {
 

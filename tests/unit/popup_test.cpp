@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "console/cp437.h"
+#include "console/key_results.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"
 
@@ -14,7 +16,7 @@ using testing_support::ScriptedIo;
 
 namespace {
 
-const std::string kUp("\0H", 2), kDown("\0P", 2), kEnter("\r");
+const std::string kUp(console::kKeyUp), kDown(console::kKeyDown), kEnter(console::kKeyEnter);
 const std::string kMainList =
     "A - Select Type,B - Update - Search Parts,C - Print Parts List,D - Color,E - Exit to Dos";
 const std::string kSelectList = "Color/TV,BW/TV,STEREO,VCR,PROJECTION/TV";
@@ -234,18 +236,51 @@ TEST_F(PopupTest, AListWithoutHotkeysEndsWithEnterAndChoosesNothing) {
   EXPECT_EQ(con.Page(), before);
 }
 
+// The cells of a page that no longer hold the marker, as "row:first-last" runs.
+std::vector<std::string> WrittenRuns(const console::PageImage& page,
+                                     const console::PageImage& marked) {
+  std::vector<std::string> runs;
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      const int at = console::CellOffset(r, c);
+      if (page[at] == marked[at] && page[at + 1] == marked[at + 1]) continue;
+      int last = c;
+      while (last < 80) {
+        const int next = console::CellOffset(r, last + 1);
+        if (page[next] == marked[next] && page[next + 1] == marked[next + 1]) break;
+        ++last;
+      }
+      runs.push_back(std::to_string(r) + ":" + std::to_string(c) + "-" + std::to_string(last));
+      c = last;
+    }
+  }
+  return runs;
+}
+
 TEST_F(PopupTest, RedrawsOnlyTheHotkeysAndTheBarAndNothingWhileNoKeyComes) {
+  // At every read the page is covered with a marker, so the next read shows exactly the cells
+  // the menu wrote after the key.
+  console::PageImage marked{};
+  for (int i = 0; i < console::kPageBytes; i += 2) {
+    marked[static_cast<std::size_t>(i)] = 1;
+    marked[static_cast<std::size_t>(i) + 1] = 0x11;
+  }
+  io.beforeKey = [&](int) { con.LoadPage(marked); };
   Call c;
   Open(c, {"", kDown, "\x1b", kEnter});
-  ASSERT_EQ(io.dirty.size(), 4u);
-  EXPECT_TRUE(io.dirty[1].none()) << "nothing redrawn after a read that found no key";
-  console::RowMask itemRows;
-  for (int r = 11; r <= 15; ++r) itemRows.set(static_cast<std::size_t>(r - 1));
-  EXPECT_EQ(io.dirty[2], itemRows) << "Down: the old entry, the hotkeys and the bar";
-  EXPECT_EQ(io.dirty[3], itemRows) << "another key: the hotkeys and the bar";
+  ASSERT_EQ(io.pages.size(), 4u);
+  EXPECT_EQ(WrittenRuns(io.pages[1], marked), std::vector<std::string>{})
+      << "nothing redrawn after a read that found no key";
+  EXPECT_EQ(WrittenRuns(io.pages[2], marked),
+            (std::vector<std::string>{"11:28-52", "12:28-52", "13:28-28", "14:28-28", "15:28-28"}))
+      << "Down: the old entry, the hotkeys and the bar";
+  EXPECT_EQ(WrittenRuns(io.pages[3], marked),
+            (std::vector<std::string>{"11:28-28", "12:28-52", "13:28-28", "14:28-28", "15:28-28"}))
+      << "another key: the hotkeys and the bar";
   EXPECT_EQ(Shown(12, 28, 52, 2), "B - Update - Search Parts");
   EXPECT_EQ(ShownAttrs(12, 28, 52, 2), Repeat("4F", 25));
   EXPECT_EQ(ShownAttrs(11, 28, 30, 2), "747070");
+  EXPECT_EQ(con.Page(), before) << "the restore brings back the screen found at the call";
 }
 
 TEST(ScanHotkeys, GathersCharactersOfRowsWithoutAHotkey) {

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/cp437.h"
+#include "console/renderer.h"
 #include "support/model_terminal.h"
 
 namespace {
@@ -24,7 +25,6 @@ using console::kCols;
 using console::kRows;
 using console::PageImage;
 using console::Renderer;
-using console::RowMask;
 using console::View;
 using testing_support::DecodeUtf8;
 using testing_support::ExpectedCell;
@@ -56,15 +56,6 @@ std::uint8_t CodeAt(const PageImage& page, int row, int col) {
 }
 std::uint8_t AttrAt(const PageImage& page, int row, int col) {
   return page[static_cast<std::size_t>(CellOffset(row, col) + 1)];
-}
-
-RowMask AllRows() {
-  return RowMask().set();
-}
-RowMask Rows(std::initializer_list<int> rows) {
-  RowMask mask;
-  for (int r : rows) mask.set(static_cast<std::size_t>(r - 1));
-  return mask;
 }
 
 constexpr std::uint8_t kNormal = 0x17;  // grey on blue
@@ -115,9 +106,8 @@ struct Screen {
       : term(std::move(model)) {
     if (enter) term.Apply(Renderer::EnterSequence());
   }
-  std::string Show(const PageImage& page, const RowMask& dirty, bool visible = false, int row = 1,
-                   int col = 1) {
-    std::string bytes = renderer.Update(View{page, dirty, row, col, visible});
+  std::string Show(const PageImage& page, bool visible = false, int row = 1, int col = 1) {
+    std::string bytes = renderer.Update(View{page, row, col, visible});
     term.Apply(bytes);
     return bytes;
   }
@@ -445,8 +435,7 @@ TEST(RenderFirstFrame, PaintsEveryCellAndClearsTheRest) {
   big.Fill("#");
   Screen s(std::move(big));
   const PageImage page = MenuPage(7);
-  const RowMask none;  // the first frame does not depend on the marks
-  const std::string bytes = s.Show(page, none);
+  const std::string bytes = s.Show(page);
   ASSERT_SHOWS(s.term, page);
   for (int row = 1; row <= 30; ++row) {
     for (int col = 1; col <= 100; ++col) {
@@ -470,7 +459,7 @@ TEST(RenderFirstFrame, EveryAttributeShowsItsColours) {
         static_cast<std::uint8_t>(a));
   }
   Screen s;
-  s.Show(page, AllRows());
+  s.Show(page);
   EXPECT_SHOWS(s.term, page);
 }
 
@@ -481,7 +470,7 @@ TEST(RenderColours, ForegroundsMapToAnsiWithBrightAs90To97) {
   const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int fg = 0; fg < 16; ++fg) {
     Screen s;
-    const std::string bytes = s.Show(Filled('x', static_cast<std::uint8_t>(fg)), AllRows());
+    const std::string bytes = s.Show(Filled('x', static_cast<std::uint8_t>(fg)));
     EXPECT_NE(bytes.find("\x1b[0;" + std::to_string(sgr[fg]) + ";40m"), std::string::npos)
         << "foreground " << fg;
     EXPECT_EQ(s.term.At(12, 40), (ModelCell{"x", ansi[fg], 0, false})) << "foreground " << fg;
@@ -492,8 +481,7 @@ TEST(RenderColours, BackgroundsMapToAnsi) {
   const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int bg = 0; bg < 8; ++bg) {
     Screen s;
-    const std::string bytes =
-        s.Show(Filled('x', static_cast<std::uint8_t>(bg << 4 | 7)), AllRows());
+    const std::string bytes = s.Show(Filled('x', static_cast<std::uint8_t>(bg << 4 | 7)));
     EXPECT_NE(bytes.find("\x1b[0;37;" + std::to_string(40 + ansi[bg]) + "m"), std::string::npos)
         << "background " << bg;
     EXPECT_EQ(s.term.At(3, 3), (ModelCell{"x", 7, ansi[bg], false})) << "background " << bg;
@@ -503,7 +491,7 @@ TEST(RenderColours, BackgroundsMapToAnsi) {
 TEST(RenderColours, BlinkLeavesTheColoursAlone) {
   for (int a = 0; a < 128; ++a) {
     Screen s;
-    s.Show(Filled('x', static_cast<std::uint8_t>(a | 0x80)), AllRows());
+    s.Show(Filled('x', static_cast<std::uint8_t>(a | 0x80)));
     const ModelCell steady = ExpectedCell('x', static_cast<std::uint8_t>(a));
     EXPECT_EQ(s.term.At(9, 9), (ModelCell{"x", steady.fg, steady.bg, true})) << "attribute " << a;
   }
@@ -527,11 +515,10 @@ TEST(RenderColours, EachChangeSendsTheShortestSequence) {
   for (const Case& c : cases) {
     Screen s;
     PageImage page = Filled('x', static_cast<std::uint8_t>(c.from));
-    s.Show(page, AllRows());
+    s.Show(page);
     Put(page, kRows, kCols, 'y', static_cast<std::uint8_t>(c.to));
     // The cursor stands in column 80 after the last cell: no move.
-    EXPECT_EQ(s.Show(page, Rows({kRows})), std::string(c.sgr) + "y")
-        << "from " << c.from << " to " << c.to;
+    EXPECT_EQ(s.Show(page), std::string(c.sgr) + "y") << "from " << c.from << " to " << c.to;
     EXPECT_EQ(ShortestSgr(c.from, c.to), c.sgr.size());
     EXPECT_SHOWS(s.term, page);
   }
@@ -543,16 +530,16 @@ TEST(RenderUpdate, UnchangedPageSendsNothing) {
   Screen s;
   PageImage page = MenuPage(7);
   Put(page, 3, 3, 0, kNormal);
-  s.Show(page, AllRows());
-  EXPECT_EQ(s.Show(page, AllRows()), "");
-  EXPECT_EQ(s.Show(page, RowMask()), "");
+  s.Show(page);
+  EXPECT_EQ(s.Show(page), "");
+  EXPECT_EQ(s.Show(page), "");
   // Codes 0 and 32 look the same.
   Put(page, 3, 3, 32, kNormal);
   Put(page, 3, 4, 0, kNormal);
-  EXPECT_EQ(s.Show(page, AllRows()), "");
+  EXPECT_EQ(s.Show(page), "");
   // A blank in other colours is a change.
   Put(page, 3, 4, 0, 0x27);
-  EXPECT_NE(s.Show(page, AllRows()), "");
+  EXPECT_NE(s.Show(page), "");
   EXPECT_SHOWS(s.term, page);
 }
 
@@ -599,13 +586,11 @@ TEST(RenderUpdate, SendsOnlyTheChangedCells) {
       Screen s(ModelTerminal(kCols, kRows, lineFeedReturns));
       PageImage page = Filled('.', kNormal);
       Put(page, 12, 41, '.', kBar);
-      s.Show(page, AllRows());
-      RowMask dirty;
+      s.Show(page);
       for (const Change& ch : c.changes) {
         Put(page, ch.row, ch.col, static_cast<std::uint8_t>(ch.ch), ch.attribute);
-        dirty.set(static_cast<std::size_t>(ch.row - 1));
       }
-      EXPECT_EQ(s.Show(page, dirty), c.bytes);
+      EXPECT_EQ(s.Show(page), c.bytes);
       EXPECT_SHOWS(s.term, page);
     }
   }
@@ -614,14 +599,14 @@ TEST(RenderUpdate, SendsOnlyTheChangedCells) {
 TEST(RenderUpdate, MenuBarMoveNearTheFloor) {
   Screen s;
   PageImage before = MenuPage(7);
-  s.Show(before, AllRows());
+  s.Show(before);
   int row = s.term.Row();
   int col = s.term.Col();
   int attribute = AttrAt(before, kRows, kCols);
   for (int barRow = 8; barRow <= 13; ++barRow) {
     const PageImage after = MenuPage(barRow);
     const std::size_t floor = Floor(before, after, false, row, col, attribute);
-    const std::string bytes = s.Show(after, Rows({barRow - 1, barRow}));
+    const std::string bytes = s.Show(after);
     ASSERT_SHOWS(s.term, after);
     if (barRow == 8) {
       std::cout << "[ figures  ] bar moved down a row (2 x " << kBarWidth
@@ -637,20 +622,16 @@ TEST(RenderUpdate, MenuBarMoveNearTheFloor) {
   }
 }
 
-TEST(RenderUpdate, RowsNotMarkedAreNotLookedAt) {
+TEST(RenderUpdate, EveryRowIsComparedWithTheFrameLastSent) {
   Screen s;
   PageImage page = MenuPage(7);
-  s.Show(page, AllRows());
-  const PageImage shown = page;
+  s.Show(page);
   Put(page, 5, 10, 'Q', 0x4F);
   Put(page, 7, 10, 'Z', 0x2F);
-  s.Show(page, Rows({5}));
-  EXPECT_EQ(s.term.At(5, 10), ExpectedCell('Q', 0x4F));
-  EXPECT_EQ(s.term.At(7, 10), ExpectedCell(CodeAt(shown, 7, 10), AttrAt(shown, 7, 10)));
-  EXPECT_EQ(s.Show(page, RowMask()), "");
-  EXPECT_EQ(s.Show(page, Rows({1, 2, 3, 4, 5, 6, 8, 25})), "");
-  EXPECT_NE(s.Show(page, Rows({7})), "");
+  Put(page, 25, 80, 'W', 0x1E);
+  EXPECT_NE(s.Show(page), "");
   EXPECT_SHOWS(s.term, page);
+  EXPECT_EQ(s.Show(page), "") << "nothing changed since the last update";
 }
 
 // From every one of a set of cursor positions to every one of a set of cells: the update that
@@ -665,7 +646,7 @@ TEST(RenderUpdate, EveryMoveIsTheShortest) {
   Screen screens[] = {Screen(ModelTerminal(kCols, kRows, false)),
                       Screen(ModelTerminal(kCols, kRows, true))};
   PageImage pages[] = {Filled('x', 0x07), Filled('x', 0x07)};
-  for (int i = 0; i < 2; ++i) screens[i].Show(pages[i], AllRows());
+  for (int i = 0; i < 2; ++i) screens[i].Show(pages[i]);
   int worse = 0;
   for (const auto& [r0, c0] : cells) {
     const Distances dist = ShortestMoves(r0, c0, true);
@@ -674,11 +655,11 @@ TEST(RenderUpdate, EveryMoveIsTheShortest) {
       PageImage& page = pages[i];
       for (const auto& [r, c] : cells) {
         // The shown cursor parks the terminal's cursor at (r0, c0).
-        s.Show(page, RowMask(), true, r0, c0);
+        s.Show(page, true, r0, c0);
         ASSERT_TRUE(s.term.CursorVisible());
         ASSERT_EQ(s.term.Row() * 100 + s.term.Col(), r0 * 100 + c0);
         Put(page, r, c, CodeAt(page, r, c) == 'x' ? 'y' : 'x', 0x07);
-        const std::string bytes = s.Show(page, Rows({r}));
+        const std::string bytes = s.Show(page);
         ASSERT_EQ(bytes.rfind("\x1b[?25l", 0), 0u);
         const std::size_t best =
             6 +
@@ -698,14 +679,14 @@ TEST(RenderUpdate, EveryMoveIsTheShortest) {
 
 TEST(RenderControls, ControlCodesShowAsPictures) {
   Screen plain;
-  const std::string reference = plain.Show(Filled('A', 0x07), AllRows());
+  const std::string reference = plain.Show(Filled('A', 0x07));
   std::vector<int> codes;
   for (int code = 0; code < 32; ++code) codes.push_back(code);
   codes.push_back(127);
   for (int code : codes) {
     Screen s;
     const PageImage page = Filled(static_cast<std::uint8_t>(code), 0x07);
-    const std::string bytes = s.Show(page, AllRows());
+    const std::string bytes = s.Show(page);
     EXPECT_SHOWS(s.term, page) << "code " << code;
     // The same bytes as a page of letters, with the glyph where the letter was.
     const std::string glyph(Cp437Glyph(static_cast<std::uint8_t>(code)));
@@ -738,11 +719,11 @@ TEST(RenderControls, SequencesWrittenOnThePageStayText) {
                            "\x05\x0e\x0f\x7f"};
   Screen s;
   PageImage page = MenuPage(7);
-  s.Show(page, AllRows());
+  s.Show(page);
   int row = 2;
   for (const char* text : hostile) {
     PutText(page, row, 3, text, 0x07);
-    s.Show(page, Rows({row}));
+    s.Show(page);
     EXPECT_SHOWS(s.term, page) << testing::PrintToString(std::string(text));
     ++row;
   }
@@ -757,10 +738,10 @@ TEST(RenderInvalidate, RepaintsEverything) {
   // One colour everywhere: the terminal is left in the colours the repaint starts with.
   PageImage page = Filled('x', 0x1F);
   PutText(page, 12, 30, "one colour", 0x1F);
-  s.Show(page, AllRows());
+  s.Show(page);
   s.term.Apply("\x1b[3;3Hjunk\x1b[31;42m\x1b[20;70Hmore");
   s.renderer.Invalidate();
-  const std::string bytes = s.Show(page, RowMask());
+  const std::string bytes = s.Show(page);
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
   // The colours are not known: after the reset, the first colour sequence sets them all.
   const std::vector<std::string> sgr = SgrParameters(bytes);
@@ -768,26 +749,26 @@ TEST(RenderInvalidate, RepaintsEverything) {
   EXPECT_EQ(sgr[0], "0");
   EXPECT_EQ(sgr[1], "0;97;44");
   EXPECT_SHOWS(s.term, page);
-  EXPECT_EQ(s.Show(page, AllRows()), "");
+  EXPECT_EQ(s.Show(page), "");
 }
 
 TEST(RenderCursor, ShownWhereTheViewSays) {
   Screen s;
   PageImage page = MenuPage(7);
-  s.Show(page, AllRows(), true, 5, 81);
+  s.Show(page, true, 5, 81);
   EXPECT_TRUE(s.term.CursorVisible());
   EXPECT_EQ(s.term.Row(), 5);
   EXPECT_EQ(s.term.Col(), 80);
-  EXPECT_EQ(s.Show(page, AllRows(), true, 5, 81), "");
+  EXPECT_EQ(s.Show(page, true, 5, 81), "");
   // A frame that draws hides the cursor first and shows it again at the end.
   Put(page, 20, 20, 'W', 0x1F);
-  std::string bytes = s.Show(page, Rows({20}), true, 6, 3);
+  std::string bytes = s.Show(page, true, 6, 3);
   EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u);
   EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b[?25h");
   EXPECT_TRUE(s.term.CursorVisible());
   EXPECT_EQ(s.term.Row(), 6);
   EXPECT_EQ(s.term.Col(), 3);
-  EXPECT_EQ(s.Show(page, AllRows(), false), "\x1b[?25l");
+  EXPECT_EQ(s.Show(page, false), "\x1b[?25l");
   EXPECT_FALSE(s.term.CursorVisible());
   EXPECT_SHOWS(s.term, page);
 }
@@ -802,9 +783,8 @@ TEST(RenderLeave, GivesTheTerminalBack) {
     SCOPED_TRACE(testing::Message() << "cursor " << c.row << "," << c.col);
     Screen s;
     const PageImage page = MenuPage(8);
-    s.Show(page, AllRows());
-    const RowMask none;
-    s.term.Apply(s.renderer.Leave(View{page, none, c.row, c.col, false}));
+    s.Show(page);
+    s.term.Apply(s.renderer.GiveBack(View{page, c.row, c.col, false}));
     EXPECT_SHOWS(s.term, page);
     EXPECT_EQ(s.term.Row(), c.shownRow);
     EXPECT_EQ(s.term.Col(), c.shownCol);
@@ -816,7 +796,7 @@ TEST(RenderLeave, GivesTheTerminalBack) {
     // Coming back (after a stop): the modes again, and the whole page.
     s.term.Apply(Renderer::EnterSequence());
     s.renderer.Invalidate();
-    s.Show(page, none);
+    s.Show(page);
     EXPECT_SHOWS(s.term, page);
     EXPECT_FALSE(s.term.CursorVisible());
     EXPECT_FALSE(s.term.Autowrap());
@@ -841,10 +821,10 @@ TEST(RenderNotice, ShortNoticeThatNeverWraps) {
   // Once the terminal is big enough again the next update brings the whole page back.
   Screen s;
   const PageImage page = MenuPage(7);
-  s.Show(page, AllRows());
+  s.Show(page);
   s.term.Apply(s.renderer.Notice(60, 20));
   EXPECT_EQ(s.term.RowText(1), full);
-  s.Show(page, RowMask());
+  s.Show(page);
   EXPECT_SHOWS(s.term, page);
 }
 
@@ -890,12 +870,10 @@ TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
     for (int frame = 0; frame < kFrames; ++frame) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << ", frame " << frame);
       const PageImage before = page;
-      RowMask dirty;
       const int kind = uniform(0, 5);
       const int rowsChanged = kind == 0 ? 0 : kind == 5 ? uniform(10, 25) : uniform(1, 4);
       for (int i = 0; i < rowsChanged; ++i) {
         const int row = uniform(1, kRows);
-        dirty.set(static_cast<std::size_t>(row - 1));
         const int runs = uniform(1, 4);
         for (int k = 0; k < runs; ++k) {
           const int start = uniform(1, kCols);
@@ -909,7 +887,6 @@ TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
           }
         }
       }
-      for (int i = uniform(0, 3); i > 0; --i) dirty.set(static_cast<std::size_t>(uniform(0, 24)));
       if (uniform(0, 15) == 0) {
         s.renderer.Invalidate();
         repaint = true;
@@ -922,7 +899,7 @@ TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
         cursorRow = uniform(1, kRows);
         cursorCol = uniform(1, kCols + 1);
       }
-      const std::string bytes = s.Show(page, dirty, visible, cursorRow, cursorCol);
+      const std::string bytes = s.Show(page, visible, cursorRow, cursorCol);
       ASSERT_EQ(Mismatch(s.term, page), "") << "seed " << seed << ", frame " << frame;
       ASSERT_EQ(s.term.CursorVisible(), visible) << "seed " << seed;
       if (visible) {

@@ -44,7 +44,6 @@ TEST_F(ScrnsubTest, RestoreBringsBackAllCellsAndLeavesCursorAndColours) {
   EXPECT_EQ(con.CursorCol(), 81);
   EXPECT_TRUE(con.CursorVisible());
   EXPECT_EQ(con.Attribute(), 79);
-  EXPECT_TRUE(con.Dirty().all()) << "a restore marks every row for the display";
 }
 
 TEST_F(ScrnsubTest, SlotHoldsCellsAsCharacterLowAttributeHigh) {
