@@ -30,6 +30,10 @@ class KeyDecoder {
   Result Next(std::int64_t nowMs);
   // Forgets every buffered byte.
   void Clear();
+  // The terminal's answers to the device attributes request decoded since the last call.
+  std::size_t TakeAnswers() { return 0; }
+  // A bracketed paste has begun and not ended.
+  bool InPaste() const { return false; }
   // Bytes pushed and not yet decoded.
   std::size_t Buffered() const { return buffer_.size() - head_; }
 

@@ -1,10 +1,10 @@
-// The terminal layer: /dev/tty for the display, standard input for the keys, termios and
-// signals. Everything it switches on at start-up it switches off again on every way out.
+// The terminal: start-up and the ways out, the keyboard's two paths (keys decoded from a
+// terminal; a byte a key from a file or pipe), bringing the display up to date without ever
+// waiting on it, and the failure report's wait.
 #include "console/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -12,108 +12,45 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "console/failure.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
+#include "console/signals.h"
+#include "console/terminfo.h"
+#include "console/tty_modes.h"
+#include "console/tty_output.h"
 
 namespace console {
 namespace {
 
 // How long a wait for a key may last when nothing at all is pending.
-constexpr int kIdleWaitMs = 1000;
+constexpr std::int64_t kIdleWaitMs = 1000;
 // The pause of the failure report before typed-ahead keys are thrown away.
 constexpr int kReportPauseMs = 300;
-constexpr std::size_t kReadChunk = 256;
+// How long a way out may wait for the terminal to take its last bytes, and for the answers to
+// requests already on their way: the program ends promptly even on a stalled terminal.
+constexpr std::int64_t kLastWriteMs = 400;
+constexpr std::int64_t kLastAnswersMs = 100;
+// How long the rest of a paste is read and dropped at the end, so that none of it is left for
+// the shell.
+constexpr std::int64_t kPasteDrainMs = 300;
 
-// ---- State the signal handlers may touch --------------------------------------------------
-
-struct SavedMode {
-  int fd = -1;
-  termios mode{};
+// The display's modes for the run, each with its undo. Autowrap off and the cursor hidden are
+// the renderer's; the keypad and cursor keys in application mode give the keypad's own
+// sequences (its Enter is not a line feed); xterm's meta-sends-escape makes Alt a prefix, not
+// an eighth bit; pasted text comes bracketed, so that it is never taken for keys.
+struct DisplayMode {
+  std::string_view on, off;
 };
-// The terminal settings found at start: one entry for the keyboard, one for a display that is
-// another device.
-SavedMode gSaved[2];
-volatile sig_atomic_t gSavedCount = 0;
-volatile sig_atomic_t gDisplayFd = -1;
-int gWakePipe[2] = {-1, -1};
-
-volatile sig_atomic_t gTerminateSignal = 0;
-volatile sig_atomic_t gStopRequested = 0;
-volatile sig_atomic_t gContinued = 0;
-volatile sig_atomic_t gResized = 0;
-
-// What a crash writes: colours reset, autowrap on, the cursor shown.
-const std::string_view kGiveBack = Renderer::GiveBackSequence();
-
-void Wake() {
-  if (gWakePipe[1] >= 0) {
-    const int saved = errno;
-    const char byte = 0;
-    [[maybe_unused]] ssize_t n = write(gWakePipe[1], &byte, 1);
-    errno = saved;
-  }
-}
-
-void OnSignal(int sig) {
-  switch (sig) {
-    case SIGTSTP:
-      gStopRequested = 1;
-      break;
-    case SIGCONT:
-      gContinued = 1;
-      break;
-    case SIGWINCH:
-      gResized = 1;
-      break;
-    default:
-      gTerminateSignal = sig;
-      break;
-  }
-  Wake();
-}
-
-void RestoreModesNow() {
-  for (int i = gSavedCount - 1; i >= 0; --i) tcsetattr(gSaved[i].fd, TCSANOW, &gSaved[i].mode);
-}
-
-// A crash: the terminal is given back with async-signal-safe calls only, then the signal is
-// raised again with its default action so that the exit status still shows it.
-void OnCrash(int sig) {
-  if (gDisplayFd >= 0) {
-    [[maybe_unused]] ssize_t n = write(gDisplayFd, kGiveBack.data(), kGiveBack.size());
-  }
-  RestoreModesNow();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void Install(int sig, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
-}
-
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
-
-void InstallHandlers() {
-  for (int sig : kTerminateSignals) Install(sig, OnSignal, 0);
-  Install(SIGTSTP, OnSignal, 0);
-  Install(SIGCONT, OnSignal, 0);
-  Install(SIGWINCH, OnSignal, 0);
-  for (int sig : kCrashSignals) Install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
-  // A report written to a closed pipe fails quietly instead of ending the program.
-  signal(SIGPIPE, SIG_IGN);
-}
-
-// ---- Small helpers --------------------------------------------------------------------------
+constexpr DisplayMode kApplicationKeys{"\x1b[?1h\x1b=", "\x1b[?1l\x1b>"};
+constexpr DisplayMode kMetaSendsEscape{"\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"};
+constexpr DisplayMode kBracketedPaste{"\x1b[?2004h", "\x1b[?2004l"};
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -124,23 +61,6 @@ std::int64_t NowMs() {
 void SleepMs(int ms) {
   timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
-// Writes everything, or gives up quietly when the other side has gone.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else {
-      return;
-    }
   }
 }
 
@@ -165,65 +85,66 @@ void KeepStandardDescriptorsOpen() {
   }
 }
 
-// The keyboard's mode for the run: no echo, no line editing, no signals from the keys, no flow
-// control, no CR or NL translation, no output processing; reads never block.
-termios RawMode(termios mode) {
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                         IXON | IXOFF);
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  mode.c_cflag |= CS8;
-  mode.c_cc[VMIN] = 0;
-  mode.c_cc[VTIME] = 0;
-  return mode;
+// Why the terminal type cannot show the page; empty when it can (or is not known here).
+std::string TermProblem(const char* term) {
+  if (term == nullptr || *term == '\0') return {};
+  const std::string_view name(term);
+  if (name == "dumb") return "the terminal type \"dumb\" cannot show the page";
+  for (const std::string& path : EntryPaths(name)) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    const std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<bool> cursor = EntryAddressesCursor(entry);
+    if (!cursor) continue;
+    if (!*cursor) {
+      return "the terminal type \"" + std::string(name) +
+             "\" has no cursor addressing and cannot show the page";
+    }
+    return {};
+  }
+  return {};
 }
 
-// A display whose keys come from elsewhere only stops echoing what is typed on it, so that
-// stray typing does not write over the picture; Ctrl-C still interrupts.
-termios QuietMode(termios mode) {
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON);
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  return mode;
+// Writes everything to a descriptor that may be a pipe or a file (the failure report on a
+// redirected standard output), or gives up quietly when the other side has gone.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
 }
 
 }  // namespace
 
-// ---- The terminal -----------------------------------------------------------------------------
+TerminalUnusable::TerminalUnusable(const std::string& why) : std::runtime_error(why) {}
+
+// ---- The terminal's state -------------------------------------------------------------------
 
 struct Terminal::State {
   int display = -1;       // /dev/tty, or -1 headless
   bool keyboard = false;  // standard input is a terminal: keys are decoded from it
+  // Where the terminal's answers come in: standard input when it is the display's terminal,
+  // otherwise the display itself (read only for its answers).
+  int answersFd = -1;
+  sig::Plumbing signals;
   Renderer renderer;
-  KeyDecoder decoder;
+  KeyDecoder decoder;  // the keys, and the answers when they come with them
+  KeyDecoder answers;  // the display's answers, when the keys come from elsewhere
+  tty::Output out;
+  tty::FramePacer pacer;
   bool tooSmall = false;
   bool noticeShown = false;
   int cols = 0;
   int rows = 0;
-  bool given = false;  // the terminal has been given back (report or end)
-  std::string frame;   // one update, sent in one write
-  std::string piped;   // redirected input read ahead, handed out a byte a call
-  std::size_t pipedHead = 0;
-
-  void EnterModes() {
-    for (int i = 0; i < gSavedCount; ++i) {
-      const termios mode =
-          gSaved[i].fd == 0 && keyboard ? RawMode(gSaved[i].mode) : QuietMode(gSaved[i].mode);
-      tcsetattr(gSaved[i].fd, TCSANOW, &mode);
-    }
-    if (display >= 0) WriteAll(display, Renderer::EnterSequence());
-    renderer.Invalidate();
-    noticeShown = false;
-    MeasureSize();
-  }
-
-  void RestoreModes() {
-    for (int i = gSavedCount - 1; i >= 0; --i) tcsetattr(gSaved[i].fd, TCSADRAIN, &gSaved[i].mode);
-  }
-
-  // Acts on the signals that came since the last call, between whole console operations.
-  void HandleSignals(const View& view);
+  bool givenBack = false;  // the terminal has been given back (the report, or the end)
+  bool hungUp = false;
+  std::string frame;  // one update, sent in one write
 
   void MeasureSize() {
     winsize ws{};
@@ -235,240 +156,367 @@ struct Terminal::State {
     tooSmall = (cols != 0 || rows != 0) && (cols < kCols || rows < kRows);
   }
 
-  void Draw(const View& view) {
-    if (display < 0) return;
-    if (tooSmall) {
-      if (!noticeShown) WriteAll(display, renderer.Notice(cols, rows));
-      noticeShown = true;
-      return;
-    }
-    const std::string& bytes = renderer.Update(view);
-    if (!bytes.empty()) WriteAll(display, bytes);
-  }
-
-  // The last update and the terminal given back: cursor shown at the console's cursor,
-  // colours reset, autowrap on, the settings found at start.
-  void GiveBack(const View& view) {
-    if (display >= 0) {
-      frame.clear();
-      if (!tooSmall) frame += renderer.Update(view);
-      frame += renderer.GiveBack(view);
-      WriteAll(display, frame);
-    }
-    RestoreModes();
-  }
-};
-
-Terminal::Terminal() : s_(std::make_unique<State>()) {
-  KeepStandardDescriptorsOpen();
-  if (pipe(gWakePipe) == 0) {
-    for (int fd : gWakePipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
-  s_->keyboard = isatty(0) == 1;
-  s_->display = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  int count = 0;
-  if (s_->keyboard && tcgetattr(0, &gSaved[count].mode) == 0) gSaved[count++].fd = 0;
-  if (s_->display >= 0 && !(s_->keyboard && SameTerminal(0, s_->display)) &&
-      tcgetattr(s_->display, &gSaved[count].mode) == 0) {
-    gSaved[count++].fd = s_->display;
-  }
-  gSavedCount = count;
-  gDisplayFd = s_->display;
-  InstallHandlers();
-  s_->EnterModes();
-}
-
-Terminal::~Terminal() {
-  if (!s_->given) {
-    if (s_->display >= 0) WriteAll(s_->display, kGiveBack);
-    s_->RestoreModes();
-  }
-  if (s_->display >= 0) close(s_->display);
-  gDisplayFd = -1;
-}
-
-void Terminal::Show(const View& view) {
-  s_->Draw(view);
-}
-
-void Terminal::GiveBack(const View& view) {
-  if (s_->given) {
-    // After the failure report only the settings are put back, once more.
-    s_->RestoreModes();
-    return;
-  }
-  s_->given = true;
-  s_->GiveBack(view);
-}
-
-namespace {
-
-// What one wait brought: bytes are pushed into the decoder (or the piped buffer) by the caller.
-enum class Waited { kNothing, kBytes, kEnd };
-
-// Waits up to timeoutMs (-1 for ever) for input on fd or a signal, and reads what came.
-Waited WaitAndRead(int fd, int timeoutMs, std::string& into) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-  const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
-  if (ready <= 0) return Waited::kNothing;  // timeout, or a signal: handled by the caller
-  if (fds[1].revents & POLLIN) {
-    char sink[64];
-    while (read(gWakePipe[0], sink, sizeof sink) > 0) {
-    }
-  }
-  if (fds[0].revents & POLLIN) {
-    char buffer[kReadChunk];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      into.append(buffer, static_cast<std::size_t>(n));
-      return Waited::kBytes;
-    }
-    if (n == 0 || (errno != EINTR && errno != EAGAIN)) return Waited::kEnd;
-    return Waited::kNothing;
-  }
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return Waited::kEnd;
-  return Waited::kNothing;
-}
-
-// Ends the program with the usual status of a signal, the terminal already given back.
-[[noreturn]] void EndBySignal(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
-}
-
-}  // namespace
-
-// Signals are only ever acted on here, between whole console operations.
-void Terminal::State::HandleSignals(const View& view) {
-  if (gTerminateSignal != 0) {
-    if (!given) {
-      given = true;
-      GiveBack(view);
-    }
-    EndBySignal(gTerminateSignal);
-  }
-  if (gStopRequested != 0) {
-    gStopRequested = 0;
-    GiveBack(view);
-    gContinued = 0;
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);  // stopped here until continued
-    // The kernel discards SIGTSTP in a process group no job-control shell looks after (an
-    // orphaned one, such as a session leader's); a stop asked for from outside still happens.
-    if (gContinued == 0) raise(SIGSTOP);
-    Install(SIGTSTP, OnSignal, 0);
-    gContinued = 1;
-  }
-  if (gContinued != 0) {
-    gContinued = 0;
-    gResized = 0;
-    EnterModes();  // the shell may have changed the settings; the whole page is sent again
-  }
-  if (gResized != 0) {
-    gResized = 0;
+  // The modes for the run, and a whole page at the next update.
+  void EnterModes() {
+    tty::ApplyRunSettings();
+    out.Send(tty::EnterSequence());
     renderer.Invalidate();
     noticeShown = false;
     MeasureSize();
   }
-}
 
-std::string Terminal::ReadKey(const View& view) {
-  State& s = *s_;
-  s.HandleSignals(view);
-
-  if (!s.keyboard) {
-    // Redirected input: one byte a call, whatever its value, waiting for it if need be.
-    for (bool waited = false;; waited = true) {
-      if (s.pipedHead < s.piped.size()) return std::string(1, s.piped[s.pipedHead++]);
-      s.piped.clear();
-      s.pipedHead = 0;
-      if (waited) s.HandleSignals(view);
-      // Bring the display up to date only when the next byte is not already there.
-      Waited w = WaitAndRead(0, 0, s.piped);
-      if (w == Waited::kNothing) {
-        s.Draw(view);
-        w = WaitAndRead(0, -1, s.piped);
+  // Reads what the answers' descriptor holds, when it is not standard input.
+  void ReadAnswers(int fd) {
+    char buffer[256];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) return;
+      answers.Push(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
+      while (answers.Next(NowMs()).status == KeyDecoder::Status::kKey) {
+        // Typing on the display while the keys come from elsewhere: dropped.
       }
-      if (w == Waited::kEnd) throw ProgramExit{0};
+      pacer.Answered(answers.TakeAnswers());
     }
   }
 
-  std::string bytes;
-  auto decode = [&](std::int64_t& deadline) -> std::optional<std::string> {
-    if (!bytes.empty()) {
-      s.decoder.Push(bytes, NowMs());
-      bytes.clear();
+  // Everything the keyboard holds, into the decoder: a pending ESC is never judged alone while
+  // the rest of its sequence already waits in the kernel. Only a hang-up (POLLHUP, or EIO)
+  // counts as the terminal gone; a read of 0 bytes is another reader taking the input first.
+  void ReadKeyboard(bool hangUpSeen) {
+    char buffer[512];
+    for (;;) {
+      const ssize_t n = read(0, buffer, sizeof buffer);
+      if (n > 0) {
+        decoder.Push(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
+        if (static_cast<std::size_t>(n) < sizeof buffer) return;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if ((n == 0 && hangUpSeen) || (n < 0 && errno == EIO)) hungUp = true;
+      return;
     }
-    KeyDecoder::Result r = s.decoder.Next(NowMs());
-    deadline = r.status == KeyDecoder::Status::kNeedMore ? r.deadlineMs : -1;
-    if (r.status == KeyDecoder::Status::kKey) return std::move(r.key);
-    return std::nullopt;
-  };
-  auto hangUp = [&] {
-    gTerminateSignal = SIGHUP;
-    s.HandleSignals(view);
-  };
+  }
 
-  std::int64_t deadline = -1;
-  if (auto key = decode(deadline)) return *key;
-  // Keys already waiting are taken without drawing: typed-ahead keys cost no frames.
-  Waited w = WaitAndRead(0, 0, bytes);
-  if (w == Waited::kEnd) hangUp();
-  if (auto key = decode(deadline)) return *key;
+  // Brings the display up to date with the view, unless the terminal has not shown the last
+  // frame yet: then the view waits, and one later update brings the terminal from what it has
+  // to what the page is then.
+  void Present(const View& view) {
+    if (display < 0 || out.Gone()) return;
+    if (out.Pending() || pacer.Waiting(NowMs())) return;
+    frame.clear();
+    if (tooSmall) {
+      if (noticeShown) return;
+      frame = renderer.Notice(cols, rows);
+      noticeShown = true;
+    } else {
+      frame = renderer.Update(view);
+      if (frame.empty()) return;
+    }
+    frame += tty::kDeviceAttributesRequest;
+    pacer.Asked(NowMs());
+    out.Send(frame);
+  }
 
-  s.Draw(view);
-  const int timeout = deadline >= 0
-                          ? static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs()) + 1)
-                          : kIdleWaitMs;
-  w = WaitAndRead(0, timeout, bytes);
-  if (w == Waited::kEnd) hangUp();
-  s.HandleSignals(view);
-  if (auto key = decode(deadline)) return *key;
-  return {};
+  // Waits until input, a signal, room for waiting output or timeoutMs; reads what came.
+  void Wait(int timeoutMs) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    const int input = keyboard ? 0 : -1;
+    fds[count++] = {input, POLLIN, 0};
+    fds[count++] = {signals.WakeFd(), POLLIN, 0};
+    fds[count++] = {out.Fd(), static_cast<short>(out.Pending() ? POLLOUT : 0), 0};
+    if (answersFd == display && display >= 0) fds[2].events |= POLLIN;
+    if (poll(fds, count, timeoutMs) <= 0) return;
+    if (fds[1].revents != 0) signals.DrainWake();
+    if ((fds[2].revents & POLLOUT) != 0) out.Flush();
+    if ((fds[2].revents & POLLIN) != 0) ReadAnswers(display);
+    if ((fds[2].revents & (POLLHUP | POLLERR)) != 0 && display >= 0) hungUp = true;
+    if (input >= 0 && fds[0].revents != 0) {
+      ReadKeyboard((fds[0].revents & POLLHUP) != 0);
+      if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0) hungUp = true;
+    }
+  }
+
+  // Reads the terminal's input for a short time at the end, for the answers to requests on
+  // their way and the rest of a paste: none of it is left for the shell.
+  void DrainAtEnd() {
+    if (display < 0 || hungUp) return;
+    const std::int64_t start = NowMs();
+    for (;;) {
+      const std::int64_t now = NowMs();
+      const bool answers =
+          pacer.Answers() && pacer.Outstanding() > 0 && now < start + kLastAnswersMs;
+      const bool paste = keyboard && decoder.InPaste() && now < start + kPasteDrainMs;
+      if (!answers && !paste) return;
+      pollfd p{answersFd == display ? display : 0, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      if ((p.revents & POLLIN) == 0) return;
+      if (p.fd == display) {
+        ReadAnswers(display);
+      } else {
+        ReadKeyboard(false);
+        while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
+        }
+        pacer.Answered(decoder.TakeAnswers());
+      }
+    }
+  }
+
+  // Gives the terminal back: the last update with the cursor at (row, col) shown, the modes
+  // undone, the settings put back at once. A terminal that has not taken what it was sent yet
+  // is brought there from scratch instead: what it has not taken is dropped.
+  void GiveBack(const View& view, bool lastUpdate) {
+    if (display >= 0 && !out.Gone()) {
+      const std::int64_t start = NowMs();
+      // A fast terminal answers at once: wait a moment for the answers on their way.
+      while (pacer.Answers() && pacer.Outstanding() > 0 && NowMs() < start + kLastAnswersMs &&
+             !hungUp) {
+        Wait(5);
+        if (keyboard) {
+          while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
+          }
+          pacer.Answered(decoder.TakeAnswers());
+        }
+      }
+      if (out.Pending() || (pacer.Answers() && pacer.Outstanding() > 0)) {
+        out.Drop();
+        pacer.Forget();
+        renderer.Invalidate();
+        noticeShown = false;
+      }
+      frame.clear();
+      if (lastUpdate && !tooSmall) {
+        frame += renderer.Update(view);
+      } else if (noticeShown || tooSmall) {
+        // The notice's text is not left for the shell to write over.
+        frame += renderer.Notice(0, 0);
+      }
+      frame += renderer.GiveBack(view);
+      frame += tty::UndoSequence();
+      out.Send(frame);
+      out.FlushUntil(NowMs() + kLastWriteMs);
+    }
+    // Before the settings go back: a terminal in line mode would hold the answers for a line.
+    DrainAtEnd();
+    tty::RestoreSettings();
+  }
+
+  // Acts on the signals that came since the last call, between whole console operations.
+  void HandleSignals(const View& view) {
+    if (hungUp) signals.Terminate(SIGHUP);
+    if (const int sig = signals.Terminating(); sig != 0) {
+      if (!givenBack) {
+        givenBack = true;
+        GiveBack(view, true);
+      }
+      sig::EndBySignal(sig);
+    }
+    if (signals.TakeStop()) {
+      // The shell's line about the stop goes below the picture, not into it.
+      const View bottom{view.page, kRows, 1, view.cursorVisible};
+      GiveBack(bottom, true);
+      signals.StopHere();
+      signals.TakeResized();
+      // A terminating signal that came while stopped wins over the repaint.
+      if (const int sig = signals.Terminating(); sig != 0) sig::EndBySignal(sig);
+    }
+    if (signals.TakeContinued()) {
+      // The shell may have changed the settings: the modes again, and the whole page.
+      EnterModes();
+    }
+    if (signals.TakeResized()) {
+      const int oldCols = cols;
+      const int oldRows = rows;
+      const bool wasSmall = tooSmall;
+      MeasureSize();
+      if (cols != oldCols || rows != oldRows) {
+        // A terminal may clear or move its cells when it changes size: the whole page again.
+        renderer.Invalidate();
+        noticeShown = false;
+      }
+      if (wasSmall && !tooSmall) renderer.Invalidate();
+    }
+  }
+
+  std::string ReadKeyboardKey(const View& view);
+  std::string ReadRedirectedKey(const View& view);
+};
+
+Terminal::Terminal() {
+  KeepStandardDescriptorsOpen();
+  const bool keyboard = isatty(0) == 1;
+  const int display = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (display < 0 && keyboard) {
+    // A terminal on standard input that is not the controlling terminal (a new session started
+    // from a shell, say): raw mode behind the shell's back would fight it for the keys.
+    throw TerminalUnusable(
+        "standard input is a terminal, but the program has no controlling terminal");
+  }
+  if (display >= 0) {
+    const std::string problem = TermProblem(std::getenv("TERM"));
+    if (!problem.empty()) {
+      close(display);
+      throw TerminalUnusable(problem);
+    }
+  }
+  s_ = std::make_unique<State>();
+  State& s = *s_;
+  s.keyboard = keyboard;
+  s.display = display;
+  const bool sameTerminal = keyboard && display >= 0 && SameTerminal(0, display);
+  if (keyboard) tty::KeepSettings(0, tty::LineMode::kRaw);
+  if (display >= 0 && !sameTerminal) tty::KeepSettings(display, tty::LineMode::kQuiet);
+  s.answersFd = sameTerminal ? 0 : display;
+  if (display >= 0) {
+    tty::PushDisplayMode(Renderer::EnterSequence(), Renderer::GiveBackSequence());
+    for (const DisplayMode& mode : {kApplicationKeys, kMetaSendsEscape, kBracketedPaste}) {
+      tty::PushDisplayMode(mode.on, mode.off);
+    }
+    tty::SetDisplay(display);
+    s.out.Attach(display);
+  }
+  s.EnterModes();
 }
+
+Terminal::~Terminal() {
+  if (!s_->givenBack) {
+    s_->givenBack = true;
+    s_->GiveBack(View{PageImage{}, kRows, 1, false}, false);
+  }
+  tty::SetDisplay(-1);
+  if (s_->display >= 0) close(s_->display);
+}
+
+void Terminal::Show(const View& view) {
+  s_->Present(view);
+}
+
+void Terminal::GiveBack(const View& view) {
+  if (s_->givenBack) {
+    // After the failure report only the settings are put back, once more.
+    tty::RestoreSettings();
+    return;
+  }
+  s_->givenBack = true;
+  s_->GiveBack(view, true);
+}
+
+// ---- The keyboard on a terminal ---------------------------------------------------------------
+
+std::string Terminal::State::ReadKeyboardKey(const View& view) {
+  const std::int64_t idleEnd = NowMs() + kIdleWaitMs;
+  for (;;) {
+    HandleSignals(view);
+    ReadKeyboard(false);
+    KeyDecoder::Result r = decoder.Next(NowMs());
+    pacer.Answered(decoder.TakeAnswers());
+    if (r.status == KeyDecoder::Status::kKey) {
+      // Keys typed while the page cannot be seen are dropped.
+      if (tooSmall) continue;
+      return std::move(r.key);
+    }
+    // Keys already waiting are taken without drawing: typed-ahead keys cost no frames.
+    Present(view);
+    const std::int64_t now = NowMs();
+    std::int64_t until = idleEnd;
+    if (r.status == KeyDecoder::Status::kNeedMore) until = std::min(until, r.deadlineMs);
+    if (pacer.Outstanding() > 0 && pacer.Waiting(now)) until = std::min(until, pacer.WaitEnd());
+    if (r.status != KeyDecoder::Status::kNeedMore && now >= idleEnd) return {};
+    Wait(static_cast<int>(std::max<std::int64_t>(0, until - now) + 1));
+  }
+}
+
+// ---- Redirected input: a byte a key ---------------------------------------------------------
+
+std::string Terminal::State::ReadRedirectedKey(const View& view) {
+  for (bool drawn = false;;) {
+    HandleSignals(view);
+    // One byte a read: whatever follows the byte that ended the program stays for the next
+    // reader of the same input.
+    pollfd fds[3] = {{0, POLLIN, 0},
+                     {signals.WakeFd(), POLLIN, 0},
+                     {out.Fd(), static_cast<short>(out.Pending() ? POLLOUT : 0), 0}};
+    if (display >= 0) fds[2].events |= POLLIN;
+    // Bring the display up to date only when the next byte is not already there.
+    const int timeout = drawn ? (pacer.Waiting(NowMs()) || out.Pending() ? 20 : -1) : 0;
+    const int ready = poll(fds, 3, timeout);
+    if (ready < 0 && errno != EINTR) throw ProgramExit{0};
+    if (fds[1].revents != 0) signals.DrainWake();
+    if ((fds[2].revents & POLLOUT) != 0) out.Flush();
+    if ((fds[2].revents & POLLIN) != 0) ReadAnswers(display);
+    if ((fds[2].revents & POLLHUP) != 0) hungUp = true;
+    if (fds[0].revents != 0) {
+      char byte = 0;
+      const ssize_t n = read(0, &byte, 1);
+      if (n == 1) return std::string(1, byte);
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) throw ProgramExit{0};
+      continue;
+    }
+    if (ready == 0 || !drawn) {
+      Present(view);
+      drawn = true;
+    }
+  }
+}
+
+std::string Terminal::ReadKey(const View& view) {
+  return s_->keyboard ? s_->ReadKeyboardKey(view) : s_->ReadRedirectedKey(view);
+}
+
+// ---- The failure report -----------------------------------------------------------------------
 
 void Terminal::ReportFailure(const View& view, std::string_view report) {
   State& s = *s_;
-  s.given = true;
+  s.givenBack = true;
   // The report reads cleanly: normal colours, the cursor shown, the usual line discipline.
-  s.GiveBack(view);
+  s.GiveBack(view, true);
   const bool waitForKey = isatty(0) == 1 && isatty(1) == 1;
+  // On the display's own terminal the report goes through the display's descriptor, which
+  // never blocks: a stalled terminal cannot hold the program.
+  const bool throughDisplay = s.display >= 0 && isatty(1) == 1 && SameTerminal(1, s.display);
+  auto say = [&](std::string_view text) {
+    if (throughDisplay) {
+      s.out.Send(text);
+      s.out.FlushUntil(NowMs() + kLastWriteMs);
+    } else {
+      WriteAll(1, text);
+    }
+  };
   termios saved{};
   const bool quiet = waitForKey && tcgetattr(0, &saved) == 0;
   if (quiet) {
     // From the report to the key that ends it nothing typed is echoed over it, and no key
     // sends a signal; the output keeps its usual line ends.
-    termios wait = QuietMode(saved);
-    wait.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    termios wait = saved;
+    wait.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG);
+    wait.c_cc[VMIN] = 1;
+    wait.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &wait);
   }
-  WriteAll(1, report);
+  say(report);
   if (!waitForKey) return;
-  WriteAll(1, "\nHit any key to return to system");
+  say("\nHit any key to return to system");
   SleepMs(kReportPauseMs);
   tcflush(0, TCIFLUSH);
   s.decoder.Clear();
   if (quiet) {
-    std::string sink;
-    Waited w = Waited::kNothing;
-    while ((w = WaitAndRead(0, -1, sink)) == Waited::kNothing && gTerminateSignal == 0) {
+    // One key, and the rest of its sequence, which is not left for the shell.
+    for (bool got = false; s.signals.Terminating() == 0;) {
+      pollfd fds[2] = {{0, POLLIN, 0}, {s.signals.WakeFd(), POLLIN, 0}};
+      const int ready = poll(fds, 2, got ? static_cast<int>(KeyDecoder::kEscapeWaitMs) : -1);
+      if (ready == 0) break;
+      if (ready < 0) continue;
+      if (fds[1].revents != 0) s.signals.DrainWake();
+      if (fds[0].revents == 0) continue;
+      char sink[64];
+      if (read(0, sink, sizeof sink) <= 0) break;
+      got = true;
     }
-    // The rest of a key's sequence is not left for the shell.
-    while (w == Waited::kBytes)
-      w = WaitAndRead(0, static_cast<int>(KeyDecoder::kEscapeWaitMs), sink);
-    tcsetattr(0, TCSADRAIN, &saved);
+    tcsetattr(0, TCSANOW, &saved);
   }
-  WriteAll(1, "\n");
+  say("\n");
   // A signal that ended the wait ends the program with its own status.
-  if (gTerminateSignal != 0) EndBySignal(gTerminateSignal);
+  if (const int sig = s.signals.Terminating(); sig != 0) sig::EndBySignal(sig);
 }
 
 }  // namespace console

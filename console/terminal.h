@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,17 @@
 
 namespace console {
 
+// The terminal cannot show the page (a terminal type without cursor addressing) or may not be
+// taken over: nothing has been drawn or changed.
+struct TerminalUnusable : std::runtime_error {
+  explicit TerminalUnusable(const std::string& why);
+};
+
 class Terminal final : public Io {
  public:
-  // The start-up steps: raw mode, cursor hidden, signals caught. Without a controlling terminal
-  // the console runs headless: nothing is drawn and nothing fails.
+  // The start-up steps: raw mode, the display's modes, signals caught. Without a controlling
+  // terminal and with keys from a file or pipe the console runs headless: nothing is drawn and
+  // nothing fails. Throws TerminalUnusable, having touched nothing, when it cannot run.
   Terminal();
   ~Terminal() override;
   Terminal(const Terminal&) = delete;

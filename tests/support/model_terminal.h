@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -149,6 +150,16 @@ class ModelTerminal {
   int Bg() const { return bg_; }
   bool Blink() const { return blink_; }
 
+  // A private mode switched by ESC [ ? n h and l (1 application cursor keys, 2004 bracketed
+  // paste, 1036 meta sends escape); false until switched on.
+  bool Mode(int n) const {
+    const auto it = modes_.find(n);
+    return it != modes_.end() && it->second;
+  }
+  bool KeypadApplication() const { return keypadApplication_; }
+  // Device attributes requests seen.
+  int Requests() const { return requests_; }
+
   const std::vector<std::string>& Errors() const { return errors_; }
   bool Ok() const { return errors_.empty(); }
   std::string ErrorText() const {
@@ -207,6 +218,10 @@ class ModelTerminal {
   // ESC at i; returns the offset after the sequence.
   std::size_t Escape(std::string_view bytes, std::size_t i) {
     const std::size_t start = i;
+    if (i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
+      keypadApplication_ = bytes[i + 1] == '=';
+      return i + 2;
+    }
     if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
       Error(bytes, start, "escape not followed by [");
       return i + 1;
@@ -248,13 +263,32 @@ class ModelTerminal {
     auto clampRow = [&](int r) { return r < 1 ? 1 : r > rows_ ? rows_ : r; };
     auto clampCol = [&](int c) { return c < 1 ? 1 : c > cols_ ? cols_ : c; };
     if (question) {
-      if (params.size() != 1 || (final != 'h' && final != 'l') ||
-          (params[0] != 25 && params[0] != 7)) {
+      // The modes a program may switch: the cursor, autowrap, application cursor keys,
+      // bracketed paste, and xterm's meta-sends-escape with its save and restore.
+      const bool known =
+          params.size() == 1 && (params[0] == 25 || params[0] == 7 || params[0] == 1 ||
+                                 params[0] == 2004 || params[0] == 1036);
+      const bool saveRestore = final == 's' || final == 'r';
+      if (!known || (final != 'h' && final != 'l' && !(saveRestore && params[0] == 1036))) {
         Error(bytes, start, "unknown mode sequence");
         return i;
       }
-      (params[0] == 25 ? cursorVisible_ : autowrap_) = final == 'h';
-      if (!autowrap_) pending_ = false;
+      if (params[0] == 25 || params[0] == 7) {
+        (params[0] == 25 ? cursorVisible_ : autowrap_) = final == 'h';
+        if (!autowrap_) pending_ = false;
+      } else if (final == 's') {
+        savedMeta_ = Mode(1036);
+      } else if (final == 'r') {
+        modes_[1036] = savedMeta_;
+      } else {
+        modes_[params[0]] = final == 'h';
+      }
+      return i;
+    }
+    if (final == 'c') {
+      // The device attributes request: a real terminal answers it.
+      if (params.size() != 1 || params[0] > 0) Error(bytes, start, "unknown request");
+      ++requests_;
       return i;
     }
     const std::size_t most = final == 'H' ? 2 : final == 'm' ? 99 : 1;
@@ -335,6 +369,10 @@ class ModelTerminal {
   int fg_ = -1;
   int bg_ = -1;
   bool blink_ = false;
+  std::map<int, bool> modes_;
+  bool savedMeta_ = false;
+  bool keypadApplication_ = false;
+  int requests_ = 0;
   std::vector<std::string> errors_;
 };
 
