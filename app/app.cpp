@@ -2,6 +2,7 @@
 #include "app/app.h"
 
 #include "console/rounding.h"
+#include "menus/boxes.h"
 
 namespace app {
 namespace {

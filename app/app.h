@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "lists/lists.h"
-#include "menus/menus.h"
+#include "menus/popup.h"
 #include "scrnsub/scrnsub.h"
 
 namespace app {

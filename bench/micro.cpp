@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "console/console.h"
 #include "console/renderer.h"
-#include "menus/menus.h"
+#include "menus/popup.h"
 #include "scrnsub/scrnsub.h"
 
 namespace {

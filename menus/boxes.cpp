@@ -1,48 +1,43 @@
 // Single-line frames and titled double-line boxes.
+#include "menus/boxes.h"
+
 #include <string>
 
-#include "menus/menus.h"
+#include "menus/frames.h"
 
 namespace menus {
 namespace {
-
-struct FrameSet {
-  char topLeft, horizontal, topRight, vertical, bottomLeft, bottomRight;
-};
-constexpr FrameSet kSingle{'\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9'};
-constexpr FrameSet kDouble{'\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'};
 
 // The borders are written one character at a time from the left corner, the top-right corner
 // with a line end; the sides cell by cell.
 void DrawLines(console::Console& console, const FrameSet& set, int left, int top, int right,
                int bottom) {
-  const std::string_view horizontal(&set.horizontal, 1);
   console.Locate(top, left);
-  console.WriteText(std::string_view(&set.topLeft, 1));
-  for (int c = left + 1, last = right - 1; c <= last; ++c) console.WriteText(horizontal);
-  console.WriteLine(std::string_view(&set.topRight, 1));
+  console.WriteText(Piece(set.topLeft));
+  for (int c = left + 1, last = right - 1; c <= last; ++c) console.WriteText(Piece(set.horizontal));
+  console.WriteLine(Piece(set.topRight));
   for (int r = top + 1, last = bottom - 1; r <= last; ++r) {
     console.Locate(r, left);
-    console.WriteText(std::string_view(&set.vertical, 1));
+    console.WriteText(Piece(set.vertical));
     console.Locate(r, right);
-    console.WriteText(std::string_view(&set.vertical, 1));
+    console.WriteText(Piece(set.vertical));
   }
   console.Locate(bottom, left);
-  console.WriteText(std::string_view(&set.bottomLeft, 1));
-  for (int c = left + 1, last = right - 1; c <= last; ++c) console.WriteText(horizontal);
-  console.WriteText(std::string_view(&set.bottomRight, 1));
+  console.WriteText(Piece(set.bottomLeft));
+  for (int c = left + 1, last = right - 1; c <= last; ++c) console.WriteText(Piece(set.horizontal));
+  console.WriteText(Piece(set.bottomRight));
 }
 
 }  // namespace
 
 void DrawFrame(console::Console& console, const std::int16_t& left, const std::int16_t& top,
                const std::int16_t& right, const std::int16_t& bottom) {
-  DrawLines(console, kSingle, left, top, right, bottom);
+  DrawLines(console, kSingleLine, left, top, right, bottom);
 }
 
 void DrawTitledBox(console::Console& console, const std::string& title, const std::int16_t& left,
                    const std::int16_t& top, const std::int16_t& right, const std::int16_t& bottom) {
-  DrawLines(console, kDouble, left, top, right, bottom);
+  DrawLines(console, kDoubleLine, left, top, right, bottom);
   const std::string t = title.substr(0, title.find_last_not_of(' ') + 1);
   if (t.empty()) return;
   const int length = static_cast<int>(t.size());

@@ -1,12 +1,16 @@
 // The pop-up menu: a box sized and placed from its list, hotkeys read back from the screen, and
-// the screen left as it was found.
+// the screen left as it was found. One call runs as a sequence of steps on the call's own
+// state: start, placement, items, box, title, hotkeys, selection and restore.
+#include "menus/popup.h"
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/key_results.h"
 #include "console/rounding.h"
-#include "menus/menus.h"
+#include "menus/frames.h"
 
 namespace menus {
 namespace {
@@ -63,157 +67,243 @@ void ScanHotkeys(console::Console& console, int row, int col, int n, EntryTable&
   }
 }
 
-std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col, std::string& list,
-                       std::string& title, std::int16_t& foreground, std::int16_t& background,
-                       std::int16_t& accent) {
-  console::Console& con = stores.console;
-  const scrnsub::Area saveArea = scrnsub::AreaOf(stores.screenSaveArea);
-  const std::int16_t slot = 1;
+namespace {
 
-  // Start.
-  col = static_cast<std::int16_t>(col + 1);
-  EntryTable table{};
-  con.SetColor(foreground, background);
-  scrnsub::SaveScreen(con, saveArea, slot);
-  std::int16_t n = 0;
-  std::int16_t w = 0;
-  lists::SplitList(stores.reader, n, w, list, ",", stores.itemList);
+// The colours of one call: items, box and title in foreground on background, the hotkey
+// characters in accent, the bar in 15 on accent.
+struct MenuColours {
+  std::int16_t foreground, background, accent;
+};
 
-  // Placement: the caps first, then the centring.
-  if (80 - w < col) col = static_cast<std::int16_t>(80 - w);
-  if (23 - n < row) row = static_cast<std::int16_t>(24 - n);
-  if (col <= 1) col = static_cast<std::int16_t>(console::CenterColumn(w));
-  if (row <= 1) row = static_cast<std::int16_t>(console::RoundHalfEven(24 - n));
+// The edges of the box: the columns of its sides and the rows of its borders.
+struct BoxEdges {
+  int left, top, right, bottom;
+};
 
-  // Items, each padded to the longest.
-  const auto& items = stores.itemList;
-  for (int i = 1; i <= n; ++i) {
-    const std::string& item = items[static_cast<std::size_t>(i)];
-    con.Locate(row + i, col);
-    std::string padded(static_cast<std::size_t>(w), ' ');
-    padded.replace(0, item.size(), item);
-    con.WriteText(padded);
+constexpr std::int16_t kSlot = 1;  // the page slot of the save area the call uses
+
+// One call of the pop-up menu: what its steps share, living for the call only. row and col
+// are the caller's variables, written as the steps go.
+class MenuCall {
+ public:
+  MenuCall(MenuStores& stores, std::int16_t& row, std::int16_t& col, MenuColours colours)
+      : con_(stores.console),
+        stores_(stores),
+        saveArea_(scrnsub::AreaOf(stores.screenSaveArea)),
+        row_(row),
+        col_(col),
+        colours_(colours) {}
+
+  void Start(const std::string& list);
+  void Place();
+  void WriteItems();
+  void DrawBox();
+  void WriteTitle(const std::string& title);
+  void FindHotkeys();
+  std::int16_t Select();
+  void Restore();
+
+ private:
+  BoxEdges Edges() const { return {col_ - 1, row_, col_ + w_, row_ + n_ + 1}; }
+  const std::string& Item(int i) const { return stores_.itemList[static_cast<std::size_t>(i)]; }
+  const MenuEntry& Entry(int number) const { return table_[static_cast<std::size_t>(number - 1)]; }
+  std::string BarText() const;
+  void DrawHotkeysAndBar();
+  void Unhighlight();
+  int EntryWithHotkey(char key) const;
+  std::optional<std::int16_t> TakeKey(const std::string& key);
+
+  console::Console& con_;
+  MenuStores& stores_;
+  const scrnsub::Area saveArea_;
+  std::int16_t& row_;
+  std::int16_t& col_;
+  const MenuColours colours_;
+  EntryTable table_{};  // zero-filled for each call
+  std::int16_t n_ = 0;  // the number of items
+  std::int16_t w_ = 0;  // the length of the longest item
+  int used_ = 0;        // the used records: the drawing pass goes through them, Up and Down wrap
+  int current_ = 1;     // the number of the entry under the bar
+};
+
+// The call names its items' column from here on; the screen as found goes into the slot
+// before anything is drawn.
+void MenuCall::Start(const std::string& list) {
+  col_ = static_cast<std::int16_t>(col_ + 1);
+  con_.SetColor(colours_.foreground, colours_.background);
+  scrnsub::SaveScreen(con_, saveArea_, kSlot);
+  lists::SplitList(stores_.reader, n_, w_, list, ",", stores_.itemList);
+}
+
+// The caps first, then the centring, each written into the caller's variable at once.
+void MenuCall::Place() {
+  if (80 - w_ < col_) col_ = static_cast<std::int16_t>(80 - w_);
+  if (23 - n_ < row_) row_ = static_cast<std::int16_t>(24 - n_);
+  if (col_ <= 1) col_ = static_cast<std::int16_t>(console::CenterColumn(w_));
+  if (row_ <= 1) row_ = static_cast<std::int16_t>(console::RoundHalfEven(24 - n_));
+}
+
+// Each item padded to the longest, so that every item row is w characters wide.
+void MenuCall::WriteItems() {
+  for (int i = 1; i <= n_; ++i) {
+    con_.Locate(row_ + i, col_);
+    std::string padded(static_cast<std::size_t>(w_), ' ');
+    padded.replace(0, Item(i).size(), Item(i));
+    con_.WriteText(padded);
   }
+}
 
-  // The double-line box.
-  const int left = col - 1;
-  const int top = row;
-  const int right = col + w;
-  const int bottom = row + n + 1;
+// The double-line box, each border one text.
+void MenuCall::DrawBox() {
+  const BoxEdges box = Edges();
+  const FrameSet& set = kDoubleLine;
   auto border = [&](char leftCorner, char rightCorner) {
-    std::string text(static_cast<std::size_t>(w) + 2, '\xCD');
+    std::string text(static_cast<std::size_t>(w_) + 2, set.horizontal);
     text.front() = leftCorner;
     text.back() = rightCorner;
     return text;
   };
-  con.Locate(top, left);
-  con.WriteText(border('\xC9', '\xBB'));
-  for (int r = top + 1; r <= bottom - 1; ++r) {
-    con.Locate(r, left);
-    con.WriteText("\xBA");
-    con.Locate(r, right);
-    con.WriteText("\xBA");
+  con_.Locate(box.top, box.left);
+  con_.WriteText(border(set.topLeft, set.topRight));
+  for (int r = box.top + 1; r <= box.bottom - 1; ++r) {
+    con_.Locate(r, box.left);
+    con_.WriteText(Piece(set.vertical));
+    con_.Locate(r, box.right);
+    con_.WriteText(Piece(set.vertical));
   }
-  con.Locate(bottom, left);
-  con.WriteText(border('\xC8', '\xBC'));
+  con_.Locate(box.bottom, box.left);
+  con_.WriteText(border(set.bottomLeft, set.bottomRight));
+}
 
-  // The title, in the border or in a band above the box.
+// The title, in brackets in the top border, or between bars in a band above the box.
+void MenuCall::WriteTitle(const std::string& title) {
   const std::string_view t = TrimTrailingBlanks(title);
-  if (!t.empty()) {
-    const int length = static_cast<int>(t.size());
-    const int width = right - left;
-    if (length + 2 < width) {
-      con.Locate(top, left + (width - length) / 2);  // width - length > 2: halved, rounded down
-      con.WriteText("[");
-      con.WriteText(t);
-      con.WriteText("]");
-    } else {
-      con.Locate(top - 1, left - 1);
-      std::string band = "|";
-      band.append(t);
-      band.push_back('|');
-      con.WriteLine(std::string_view(band).substr(0, static_cast<std::size_t>(width + 3)));
+  if (t.empty()) return;
+  const BoxEdges box = Edges();
+  const int length = static_cast<int>(t.size());
+  const int width = box.right - box.left;
+  if (length + 2 < width) {
+    con_.Locate(box.top, box.left + (width - length) / 2);  // width - length > 2: rounded down
+    con_.WriteText("[");
+    con_.WriteText(t);
+    con_.WriteText("]");
+  } else {
+    con_.Locate(box.top - 1, box.left - 1);
+    std::string band = "|";
+    band.append(t);
+    band.push_back('|');
+    con_.WriteLine(std::string_view(band).substr(0, static_cast<std::size_t>(width + 3)));
+  }
+}
+
+// The hotkeys, read back from the screen.
+void MenuCall::FindHotkeys() {
+  ScanHotkeys(con_, row_, col_, n_, table_);
+  used_ = UsedRecords(table_);
+}
+
+// The item of the current entry number without its trailing blanks, then blanks up to the
+// length of the item before trimming, and on to w.
+std::string MenuCall::BarText() const {
+  const std::string& item = Item(current_);
+  std::string bar(TrimTrailingBlanks(item));
+  bar.append(static_cast<std::size_t>(w_) - item.size(), ' ');
+  return bar;
+}
+
+// The drawing pass: every hotkey character in the accent, then the bar.
+void MenuCall::DrawHotkeysAndBar() {
+  con_.SetColor(std::nullopt, colours_.background);
+  for (int d = 1; d <= used_; ++d) {
+    con_.SetColor(colours_.accent);
+    con_.Locate(Entry(d).row, col_);
+    con_.WriteText(std::string_view(Entry(d).hotkey.data(), 1));
+  }
+  // A list without a single hotkey row has no entry to put the bar on.
+  if (used_ == 0) return;
+  con_.Locate(Entry(current_).row, col_);
+  con_.SetColor(15, colours_.accent);
+  con_.WriteText(BarText());
+}
+
+// The current entry back in the normal colours, its hotkey character in the accent.
+void MenuCall::Unhighlight() {
+  const MenuEntry& entry = Entry(current_);
+  con_.SetColor(colours_.foreground, colours_.background);
+  con_.Locate(entry.row, col_);
+  con_.WriteText(BarText());
+  con_.SetColor(colours_.accent);
+  con_.Locate(entry.row, col_);
+  con_.WriteText(std::string_view(entry.hotkey.data(), 1));
+}
+
+// The first of the records 1 to 20 whose hotkey is key, or 0.
+int MenuCall::EntryWithHotkey(char key) const {
+  for (int d = 1; d <= kMaxEntries; ++d) {
+    if (Entry(d).hotkey[0] == key) return d;
+  }
+  return 0;
+}
+
+// Acts on one upper-cased key: Up and Down move the bar, wrapping round the used records;
+// Enter and a letter or digit that is an entry's hotkey give the chosen entry number.
+std::optional<std::int16_t> MenuCall::TakeKey(const std::string& key) {
+  if (used_ == 0) {
+    // Without entries only Enter ends the call; it chooses no entry.
+    if (key == console::kKeyEnter) return 0;
+    return std::nullopt;
+  }
+  if (key == console::kKeyUp) {
+    Unhighlight();
+    if (--current_ < 1) current_ = used_;
+  } else if (key == console::kKeyDown) {
+    Unhighlight();
+    if (++current_ > used_) current_ = 1;
+  } else if (key == console::kKeyEnter) {
+    return static_cast<std::int16_t>(current_);
+  } else if (key.size() == 1 &&
+             ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
+    if (const int found = EntryWithHotkey(key[0]); found != 0) {
+      current_ = found;
+      return static_cast<std::int16_t>(found);
     }
   }
+  return std::nullopt;
+}
 
-  // Hotkeys, read back from the screen.
-  ScanHotkeys(con, row, col, n, table);
-  // The used records: the drawing pass goes through them, and Up and Down wrap round them.
-  const int used = UsedRecords(table);
-
-  // The selection loop.
-  int current = 1;
-  std::int16_t result = 0;
-  auto barText = [&] {
-    const std::string& item = items[static_cast<std::size_t>(current)];
-    std::string bar(TrimTrailingBlanks(item));
-    bar.append(static_cast<std::size_t>(w) - item.size(), ' ');
-    return bar;
-  };
-  auto currentEntry = [&]() -> const MenuEntry& {
-    return table[static_cast<std::size_t>(current - 1)];
-  };
-  auto unhighlight = [&] {
-    con.SetColor(foreground, background);
-    con.Locate(currentEntry().row, col);
-    con.WriteText(barText());
-    con.SetColor(accent);
-    con.Locate(currentEntry().row, col);
-    con.WriteText(std::string_view(currentEntry().hotkey.data(), 1));
-  };
-
-  bool draw = true;
+// The selection loop: a drawing pass, then keys until one chooses. A read that finds no key
+// waiting is repeated at once without redrawing; any other key that does not choose is
+// followed by a drawing pass.
+std::int16_t MenuCall::Select() {
+  DrawHotkeysAndBar();
   for (;;) {
-    if (draw) {
-      con.SetColor(std::nullopt, background);
-      for (int d = 1; d <= used; ++d) {
-        const MenuEntry& entry = table[static_cast<std::size_t>(d - 1)];
-        con.SetColor(accent);
-        con.Locate(entry.row, col);
-        con.WriteText(std::string_view(entry.hotkey.data(), 1));
-      }
-      // A list without a single hotkey row has no entry to put the bar on.
-      if (used > 0) {
-        con.Locate(currentEntry().row, col);
-        con.SetColor(15, accent);
-        con.WriteText(barText());
-      }
-      draw = false;
-    }
-
-    const std::string key = console::UpperCase(con.ReadKey());
+    const std::string key = console::UpperCase(con_.ReadKey());
     if (key.empty()) continue;
-    draw = true;
-    if (used == 0) {
-      // Without entries only Enter ends the call; it chooses no entry.
-      if (key == console::kKeyEnter) break;
-      continue;
-    }
-    if (key == console::kKeyUp) {
-      unhighlight();
-      if (--current < 1) current = used;
-    } else if (key == console::kKeyDown) {
-      unhighlight();
-      if (++current > used) current = 1;
-    } else if (key == console::kKeyEnter) {
-      result = static_cast<std::int16_t>(current);
-      break;
-    } else if (key.size() == 1 &&
-               ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
-      int found = 0;
-      for (int d = 1; d <= kMaxEntries && found == 0; ++d) {
-        if (table[static_cast<std::size_t>(d - 1)].hotkey[0] == key[0]) found = d;
-      }
-      if (found != 0) {
-        current = found;
-        result = static_cast<std::int16_t>(found);
-        break;
-      }
-    }
+    if (const std::optional<std::int16_t> chosen = TakeKey(key)) return *chosen;
+    DrawHotkeysAndBar();
   }
+}
 
-  scrnsub::RestoreScreen(con, saveArea, slot);
-  return result;
+// The screen as the call found it, copied back from the slot.
+void MenuCall::Restore() {
+  scrnsub::RestoreScreen(con_, saveArea_, kSlot);
+}
+
+}  // namespace
+
+std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
+                       const std::string& list, const std::string& title, std::int16_t foreground,
+                       std::int16_t background, std::int16_t accent) {
+  MenuCall call(stores, row, col, {foreground, background, accent});
+  call.Start(list);
+  call.Place();
+  call.WriteItems();
+  call.DrawBox();
+  call.WriteTitle(title);
+  call.FindHotkeys();
+  const std::int16_t choice = call.Select();
+  call.Restore();
+  return choice;
 }
 
 }  // namespace menus

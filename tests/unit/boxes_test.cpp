@@ -1,10 +1,11 @@
 // Single-line frames and titled double-line boxes.
+#include "menus/boxes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "menus/menus.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"
 

@@ -1,4 +1,7 @@
-// Menu boxes: single-line frames, titled double-line boxes and the pop-up menu.
+// The pop-up menu: a box sized and placed from its list, its hotkeys read back from the
+// screen, a choice made with the keyboard, and the screen left as it was found. It draws and
+// reads keys through the console, and touches the shared stores it is handed: the item list,
+// the token reader and slot 1 of the screen save area.
 #pragma once
 
 #include <array>
@@ -10,15 +13,6 @@
 #include "scrnsub/scrnsub.h"
 
 namespace menus {
-
-// Draws a single-line frame with its sides in columns left and right, rows top and bottom.
-void DrawFrame(console::Console& console, const std::int16_t& left, const std::int16_t& top,
-               const std::int16_t& right, const std::int16_t& bottom);
-
-// Draws a double-line frame with the title in its top border, or on the row above the box
-// when the title does not fit into the border.
-void DrawTitledBox(console::Console& console, const std::string& title, const std::int16_t& left,
-                   const std::int16_t& top, const std::int16_t& right, const std::int16_t& bottom);
 
 // The shared stores a pop-up menu works with.
 struct MenuStores {
@@ -48,8 +42,8 @@ void ScanHotkeys(console::Console& console, int row, int col, int n, EntryTable&
 // Shows a menu box built from the comma-separated list, lets the user choose an entry with
 // Up, Down, Enter or a hotkey and returns its number, leaving the screen as it found it. row
 // and col are written back with the place used. The colours are left at 15 on accent.
-std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col, std::string& list,
-                       std::string& title, std::int16_t& foreground, std::int16_t& background,
-                       std::int16_t& accent);
+std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
+                       const std::string& list, const std::string& title, std::int16_t foreground,
+                       std::int16_t background, std::int16_t accent);
 
 }  // namespace menus
