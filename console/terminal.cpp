@@ -214,7 +214,7 @@ struct Terminal::State {
     MeasureSize();
   }
 
-  void RestoreModes() {
+  static void RestoreModes() {
     for (int i = gSavedCount - 1; i >= 0; --i) tcsetattr(gSaved[i].fd, TCSADRAIN, &gSaved[i].mode);
   }
 

@@ -133,7 +133,7 @@ std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
       std::string band = "|";
       band.append(t);
       band.push_back('|');
-      con.WriteLine(std::string_view(band).substr(0, static_cast<std::size_t>(width + 3)));
+      con.WriteLine(std::string_view(band).substr(0, static_cast<std::size_t>(width) + 3));
     }
   }
 
