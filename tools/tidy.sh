@@ -34,6 +34,9 @@ cd "$repo"
 mapfile -t sources < <(git ls-files 'console/*.cpp' 'scrnsub/*.cpp' 'lists/*.cpp' \
   'menus/*.cpp' 'app/*.cpp')
 echo "tidy: $("$tidy" --version | grep -m1 -o 'version [0-9.]*'), ${#sources[@]} files"
+# clang's own count of the warnings it generated (nearly all in the system headers, none of them
+# checked) is left out of the output.
 printf '%s\n' "${sources[@]}" |
-  xargs -P "${TIDY_JOBS:-8}" -n 1 "$tidy" -p "$build" --quiet
+  xargs -P "${TIDY_JOBS:-8}" -n 1 "$tidy" -p "$build" --quiet 2>&1 |
+  { grep -v '^[0-9]* warnings\? generated\.$' || true; }
 echo "tidy: clean"
