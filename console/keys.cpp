@@ -198,7 +198,7 @@ std::string PcResult(Key key, std::uint8_t mods) {
 // as Alt); higher bits are ignored.
 std::uint8_t ModifiersOf(int m) {
   const int bits = m > 1 ? m - 1 : 0;
-  std::uint8_t mods = static_cast<std::uint8_t>(bits & (kShift | kAlt | kCtrl));
+  auto mods = static_cast<std::uint8_t>(bits & (kShift | kAlt | kCtrl));
   if (bits & 8) mods |= kAlt;
   return mods;
 }

@@ -50,7 +50,7 @@ void DrawTitledBox(console::Console& console, const std::string& title, const st
     console.WriteText(" ");
   } else {
     console.Locate(top - 1, left);
-    console.WriteLine((" " + t + " ").substr(0, static_cast<std::size_t>(width + 1)));
+    console.WriteLine((" " + t + " ").substr(0, static_cast<std::size_t>(width) + 1));
   }
 }
 
