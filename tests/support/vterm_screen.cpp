@@ -19,6 +19,7 @@ struct VtermScreen::State {
   bool visible = true;
   int scrolls = 0;
   int bells = 0;
+  std::string sent;
   std::vector<std::string> unrecognised;
 
   void Note(std::string what) {
@@ -111,6 +112,50 @@ constexpr VTermParserCallbacks kFallbacks = {
     nullptr,         // resize
 };
 
+void Output(const char* bytes, std::size_t length, void* user) {
+  Of(user).sent.append(bytes, length);
+}
+
+VTermKey KeyOf(VtKey key) {
+  switch (key) {
+    case VtKey::kEnter:
+      return VTERM_KEY_ENTER;
+    case VtKey::kTab:
+      return VTERM_KEY_TAB;
+    case VtKey::kBackspace:
+      return VTERM_KEY_BACKSPACE;
+    case VtKey::kEscape:
+      return VTERM_KEY_ESCAPE;
+    case VtKey::kUp:
+      return VTERM_KEY_UP;
+    case VtKey::kDown:
+      return VTERM_KEY_DOWN;
+    case VtKey::kLeft:
+      return VTERM_KEY_LEFT;
+    case VtKey::kRight:
+      return VTERM_KEY_RIGHT;
+    case VtKey::kInsert:
+      return VTERM_KEY_INS;
+    case VtKey::kDelete:
+      return VTERM_KEY_DEL;
+    case VtKey::kHome:
+      return VTERM_KEY_HOME;
+    case VtKey::kEnd:
+      return VTERM_KEY_END;
+    case VtKey::kPageUp:
+      return VTERM_KEY_PAGEUP;
+    case VtKey::kPageDown:
+      return VTERM_KEY_PAGEDOWN;
+    case VtKey::kKeypadEnter:
+      return VTERM_KEY_KP_ENTER;
+  }
+  return VTERM_KEY_NONE;
+}
+
+VTermModifier ModifiersOf(int modifiers) {
+  return static_cast<VTermModifier>(modifiers & VTERM_ALL_MODS_MASK);
+}
+
 void AppendUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -165,6 +210,7 @@ VtermScreen::VtermScreen(int cols, int rows, bool lineFeedReturns) : s_(std::mak
   s_->vt = vterm_new(rows, cols);
   if (s_->vt == nullptr) throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(s_->vt, 1);
+  vterm_output_set_callback(s_->vt, Output, s_.get());
   s_->screen = vterm_obtain_screen(s_->vt);
   vterm_screen_set_callbacks(s_->screen, &kScreenCallbacks, s_.get());
   vterm_screen_set_unrecognised_fallbacks(s_->screen, &kFallbacks, s_.get());
@@ -226,6 +272,24 @@ int VtermScreen::CursorCol() const {
 bool VtermScreen::CursorVisible() const {
   return s_->visible;
 }
+void VtermScreen::Press(VtKey key, int modifiers) {
+  vterm_keyboard_key(s_->vt, KeyOf(key), ModifiersOf(modifiers));
+}
+
+void VtermScreen::PressFunction(int n, int modifiers) {
+  vterm_keyboard_key(s_->vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), ModifiersOf(modifiers));
+}
+
+void VtermScreen::Type(char32_t ch, int modifiers) {
+  vterm_keyboard_unichar(s_->vt, static_cast<std::uint32_t>(ch), ModifiersOf(modifiers));
+}
+
+std::string VtermScreen::Sent() {
+  std::string bytes;
+  bytes.swap(s_->sent);
+  return bytes;
+}
+
 int VtermScreen::Scrolls() const {
   return s_->scrolls;
 }

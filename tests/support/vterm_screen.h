@@ -1,7 +1,8 @@
 // A second terminal emulator for the tests, one the project did not write: libvterm's screen
 // layer on a grid of 80 x 25 cells by default. Fed the bytes a program writes, it is read back
 // cell by cell (glyph, colours as libvterm holds them, blink, bold) with the cursor and what
-// libvterm could not place. Bytes in, cells out: nothing here knows the program's page.
+// libvterm could not place; keys pressed on it give the bytes it sends in the keyboard modes the
+// program set. Bytes in, cells and bytes out: nothing here knows the program's page.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,30 @@ struct VtCell {
 
 std::ostream& operator<<(std::ostream& os, const VtCell& cell);
 
+// Keys of the terminal's keyboard besides the characters.
+enum class VtKey : std::uint8_t {
+  kEnter,
+  kTab,
+  kBackspace,
+  kEscape,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kInsert,
+  kDelete,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kKeypadEnter,
+};
+
+// Modifiers held with a key, to be combined.
+inline constexpr int kVtShift = 1;
+inline constexpr int kVtAlt = 2;
+inline constexpr int kVtCtrl = 4;
+
 class VtermScreen {
  public:
   // A fresh terminal: blank, default colours, the cursor shown at the top-left, autowrap on,
@@ -80,6 +105,14 @@ class VtermScreen {
   int CursorRow() const;
   int CursorCol() const;
   bool CursorVisible() const;
+
+  // A key pressed on the terminal, a function key F1 to F12, a character typed: the bytes it
+  // sends are added to what Sent gives.
+  void Press(VtKey key, int modifiers = 0);
+  void PressFunction(int n, int modifiers = 0);
+  void Type(char32_t ch, int modifiers = 0);
+  // What the terminal has sent since the last call: keys, and its answers to queries.
+  std::string Sent();
 
   // Lines that scrolled off the top, and the bells.
   int Scrolls() const;

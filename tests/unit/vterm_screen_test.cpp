@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -121,6 +122,42 @@ TEST(VtermScreen, RecordsWhatItDidNotUnderstand) {
   ASSERT_EQ(screen.Unrecognised().size(), 2u);
   EXPECT_EQ(screen.Unrecognised()[0], "CSI 12345z");
   EXPECT_EQ(screen.Unrecognised()[1], "CSI ?1036s");
+}
+
+// The keys as the terminal sends them follow the keyboard modes the program has set: normal
+// mode first, then cursor keys (ESC [ ? 1 h) and keypad (ESC =) in application mode.
+TEST(VtermScreen, KeysFollowTheKeyboardModes) {
+  using testing_support::VtKey;
+  VtermScreen screen;
+  struct Step {
+    std::string_view set;  // fed before the key
+    std::function<void()> press;
+    std::string_view sent;
+  };
+  const Step steps[] = {
+      {"", [&] { screen.Press(VtKey::kDown); }, "\x1b[B"},
+      {"", [&] { screen.Press(VtKey::kEnter); }, "\r"},
+      // Keypad Enter in normal keypad mode is a line feed, not a carriage return.
+      {"", [&] { screen.Press(VtKey::kKeypadEnter); }, "\n"},
+      {"", [&] { screen.PressFunction(1); }, "\x1bOP"},
+      {"", [&] { screen.Type('b'); }, "b"},
+      {"", [&] { screen.Type('x', testing_support::kVtAlt); }, "\x1bx"},
+      {"", [&] { screen.Press(VtKey::kEnd, testing_support::kVtCtrl); }, "\x1b[1;5F"},
+      {"\x1b[?1h\x1b=", [&] { screen.Press(VtKey::kDown); }, "\x1bOB"},
+      {"", [&] { screen.Press(VtKey::kKeypadEnter); }, "\x1bOM"},
+      {"", [&] { screen.Press(VtKey::kEnter); }, "\r"},
+      {"\x1b[?1l\x1b>", [&] { screen.Press(VtKey::kUp); }, "\x1b[A"},
+      {"", [&] { screen.Press(VtKey::kKeypadEnter); }, "\n"},
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    screen.Feed(step.set);
+    step.press();
+    EXPECT_EQ(screen.Sent(), step.sent) << "step " << i++;
+  }
+  // Answers to queries are sent as well.
+  screen.Feed("\x1b[5;7H\x1b[6n");
+  EXPECT_EQ(screen.Sent(), "\x1b[5;7R");
 }
 
 }  // namespace
