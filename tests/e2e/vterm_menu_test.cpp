@@ -109,7 +109,11 @@ class ProgramInLibvterm : public ::testing::Test {
                                                            screen_.CursorRow() - 1 != cursor->y))) {
               problem += "cursor at row " + std::to_string(screen_.CursorRow()) + " col " +
                          std::to_string(screen_.CursorCol()) +
-                         (visible ? ", visible" : ", hidden") + "\n";
+                         (visible ? ", visible" : ", hidden") + "; want " +
+                         (cursor->visible ? "row " + std::to_string(cursor->y + 1) + " col " +
+                                                std::to_string(cursor->x + 1) + ", visible"
+                                          : std::string("hidden")) +
+                         "\n";
             }
           }
           const std::string extras = Extras(screen_);
