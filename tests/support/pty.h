@@ -212,6 +212,8 @@ struct PtyOptions {
   enum class Output { kTerminal, kPipe, kClosedPipe } output = Output::kTerminal;
   // Signals blocked in the program from its start.
   std::vector<int> blocked;
+  // The whole environment; empty: the test's own.
+  std::vector<std::string> environ;
 };
 
 struct Ending {
@@ -224,6 +226,7 @@ class PtyProgram {
  public:
   explicit PtyProgram(PtyOptions options) : options_(std::move(options)) {
     const Argv argv(options_.argv);
+    const Argv env(options_.environ);
     int go[2];
     MakePipe(go);
     int keys[2] = {-1, -1};
@@ -245,7 +248,11 @@ class PtyProgram {
         PrepareChild(options_.blocked);
         if (keys[0] >= 0) dup2(keys[0], 0);
         if (out[1] >= 0) dup2(out[1], 1);
-        execv(argv.get()[0], argv.get());
+        if (options_.environ.empty()) {
+          execv(argv.get()[0], argv.get());
+        } else {
+          execve(argv.get()[0], argv.get(), env.get());
+        }
         _exit(127);
       }
       if (master_ >= 0) fcntl(master_, F_SETFD, FD_CLOEXEC);

@@ -1,11 +1,13 @@
-// The renderer's bytes, checked by applying them to a model terminal, and the code page 437
-// table the glyphs come from.
+// The renderer's bytes, checked by applying them to a model terminal (and, for random updates,
+// to libvterm as well), and the code page 437 table the glyphs come from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,6 +17,9 @@
 #include "console/cp437.h"
 #include "console/renderer.h"
 #include "support/model_terminal.h"
+#ifdef TOLLVAN1_HAVE_LIBVTERM
+#include "support/vterm_screen.h"
+#endif
 
 namespace {
 
@@ -116,7 +121,8 @@ struct Screen {
 };
 
 // Empty when the terminal shows the page in its top-left 80 x 25 cells; else what differs.
-std::string Mismatch(const ModelTerminal& term, const PageImage& page) {
+template <typename Terminal>
+std::string Mismatch(const Terminal& term, const PageImage& page) {
   if (!term.Ok()) return "terminal errors:\n" + term.ErrorText();
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
@@ -830,10 +836,97 @@ TEST(RenderNotice, ShortNoticeThatNeverWraps) {
 
 // ---- Random pages -----------------------------------------------------------------------------
 
+// A terminal the random updates are applied to: bytes in; cells, the cursor and anything it
+// could not take out.
+class Emulator {
+ public:
+  virtual ~Emulator() = default;
+  virtual void Apply(std::string_view bytes) = 0;
+  virtual ModelCell At(int row, int col) const = 0;
+  virtual int Row() const = 0;
+  virtual int Col() const = 0;
+  virtual bool CursorVisible() const = 0;
+  virtual bool Ok() const = 0;
+  virtual std::string ErrorText() const = 0;
+};
+
+class ModelEmulator final : public Emulator {
+ public:
+  explicit ModelEmulator(bool lineFeedReturns) : term_(kCols, kRows, lineFeedReturns) {}
+  void Apply(std::string_view bytes) override { term_.Apply(bytes); }
+  ModelCell At(int row, int col) const override { return term_.At(row, col); }
+  int Row() const override { return term_.Row(); }
+  int Col() const override { return term_.Col(); }
+  bool CursorVisible() const override { return term_.CursorVisible(); }
+  bool Ok() const override { return term_.Ok(); }
+  std::string ErrorText() const override { return term_.ErrorText(); }
+
+ private:
+  ModelTerminal term_;
+};
+
+#ifdef TOLLVAN1_HAVE_LIBVTERM
+// libvterm, read back after every write. A cell in bold or of another width than one, a line
+// scrolled off the top, a bell or a sequence libvterm did not understand is an error: the
+// renderer sends none of them.
+class VtermEmulator final : public Emulator {
+ public:
+  explicit VtermEmulator(bool lineFeedReturns) : term_(kCols, kRows, lineFeedReturns) { Read(); }
+  void Apply(std::string_view bytes) override {
+    term_.Feed(bytes);
+    Read();
+  }
+  ModelCell At(int row, int col) const override {
+    return cells_[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
+  }
+  int Row() const override { return term_.CursorRow(); }
+  int Col() const override { return term_.CursorCol(); }
+  bool CursorVisible() const override { return term_.CursorVisible(); }
+  bool Ok() const override { return errors_.empty(); }
+  std::string ErrorText() const override { return errors_; }
+
+ private:
+  void Read() {
+    cells_.clear();
+    errors_.clear();
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kCols; ++col) {
+        const testing_support::VtCell cell = term_.At(row, col);
+        cells_.push_back(ModelCell{cell.glyph, cell.fg.Ansi(), cell.bg.Ansi(), cell.blink});
+        if ((cell.bold || cell.width != 1) && errors_.size() < 400) {
+          std::ostringstream os;
+          os << "cell " << row << "," << col << " shows " << cell << "\n";
+          errors_ += os.str();
+        }
+      }
+    }
+    if (term_.Scrolls() > 0) errors_ += std::to_string(term_.Scrolls()) + " lines scrolled\n";
+    if (term_.Bells() > 0) errors_ += std::to_string(term_.Bells()) + " bells\n";
+    for (const std::string& what : term_.Unrecognised())
+      errors_ += "not understood: " + what + "\n";
+  }
+
+  testing_support::VtermScreen term_;
+  std::vector<ModelCell> cells_;
+  std::string errors_;
+};
+#endif
+
+struct EmulatorKind {
+  const char* name;
+  std::function<std::unique_ptr<Emulator>(bool lineFeedReturns)> make;
+};
+
+void PrintTo(const EmulatorKind& kind, std::ostream* os) {
+  *os << kind.name;
+}
+
+class RenderProperty : public testing::TestWithParam<EmulatorKind> {};
+
 // Seeded random sequences of pages: every update, applied to what the terminal showed, must give
 // exactly the new page, with nothing outside the renderer's vocabulary, at a cost that grows with
-// the cells that changed.
-TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
+// the cells that changed. The same sequences on every emulator.
+TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
   constexpr int kSeeds = 300;
   constexpr int kFrames = 25;
   for (int seed = 1; seed <= kSeeds; ++seed) {
@@ -841,8 +934,9 @@ TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const bool lineFeedReturns = (seed & 1) != 0;
     const bool enter = seed % 5 != 0;  // now and then the modes are left as the terminal had them
-    Screen s(ModelTerminal(kCols, kRows, lineFeedReturns), enter);
-    if (!enter) s.term.Apply("\x1b[?25l");  // autowrap stays on
+    Renderer renderer;
+    const std::unique_ptr<Emulator> term = GetParam().make(lineFeedReturns);
+    term->Apply(enter ? Renderer::EnterSequence() : "\x1b[?25l");  // else autowrap stays on
     // Some seeds use few codes and colours, so that gaps and runs of one colour occur.
     const bool narrow = seed % 3 != 0;
     std::vector<std::uint8_t> codes;
@@ -888,7 +982,7 @@ TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
         }
       }
       if (uniform(0, 15) == 0) {
-        s.renderer.Invalidate();
+        renderer.Invalidate();
         repaint = true;
       }
       const bool wasVisible = visible;
@@ -899,12 +993,13 @@ TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
         cursorRow = uniform(1, kRows);
         cursorCol = uniform(1, kCols + 1);
       }
-      const std::string bytes = s.Show(page, visible, cursorRow, cursorCol);
-      ASSERT_EQ(Mismatch(s.term, page), "") << "seed " << seed << ", frame " << frame;
-      ASSERT_EQ(s.term.CursorVisible(), visible) << "seed " << seed;
+      const std::string bytes = renderer.Update(View{page, cursorRow, cursorCol, visible});
+      term->Apply(bytes);
+      ASSERT_EQ(Mismatch(*term, page), "") << "seed " << seed << ", frame " << frame;
+      ASSERT_EQ(term->CursorVisible(), visible) << "seed " << seed;
       if (visible) {
-        ASSERT_EQ(s.term.Row(), cursorRow) << "seed " << seed;
-        ASSERT_EQ(s.term.Col(), std::min(cursorCol, kCols)) << "seed " << seed;
+        ASSERT_EQ(term->Row(), cursorRow) << "seed " << seed;
+        ASSERT_EQ(term->Col(), std::min(cursorCol, kCols)) << "seed " << seed;
       }
       if (repaint) {
         repaint = false;
@@ -929,5 +1024,23 @@ TEST(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
     }
   }
 }
+
+// The project's model terminal, and libvterm where the build found it.
+std::vector<EmulatorKind> Emulators() {
+  std::vector<EmulatorKind> kinds = {{"ModelTerminal", [](bool lf) -> std::unique_ptr<Emulator> {
+                                        return std::make_unique<ModelEmulator>(lf);
+                                      }}};
+#ifdef TOLLVAN1_HAVE_LIBVTERM
+  kinds.push_back({"Libvterm", [](bool lf) -> std::unique_ptr<Emulator> {
+                     return std::make_unique<VtermEmulator>(lf);
+                   }});
+#endif
+  return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, RenderProperty, testing::ValuesIn(Emulators()),
+                         [](const testing::TestParamInfo<EmulatorKind>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
