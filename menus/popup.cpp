@@ -192,7 +192,7 @@ void MenuCall::WriteTitle(const std::string& title) {
     std::string band = "|";
     band.append(t);
     band.push_back('|');
-    con_.WriteLine(std::string_view(band).substr(0, static_cast<std::size_t>(width + 3)));
+    con_.WriteLine(std::string_view(band).substr(0, static_cast<std::size_t>(width) + 3));
   }
 }
 
