@@ -429,32 +429,34 @@ std::string Terminal::State::ReadKeyboardKey(const View& view) {
 // ---- Redirected input: a byte a key ---------------------------------------------------------
 
 std::string Terminal::State::ReadRedirectedKey(const View& view) {
-  for (bool drawn = false;;) {
+  for (bool looked = false;; looked = true) {
     HandleSignals(view);
-    // One byte a read: whatever follows the byte that ended the program stays for the next
-    // reader of the same input.
+    // The display is brought up to date only when the next byte is not already there.
+    int timeout = 0;
+    if (looked) {
+      Present(view);
+      timeout = -1;
+      const std::int64_t now = NowMs();
+      if (!out.Pending() && pacer.Waiting(now)) {
+        timeout = static_cast<int>(std::max<std::int64_t>(0, pacer.WaitEnd() - now) + 1);
+      }
+    }
     pollfd fds[3] = {{0, POLLIN, 0},
                      {signals.WakeFd(), POLLIN, 0},
                      {out.Fd(), static_cast<short>(out.Pending() ? POLLOUT : 0), 0}};
     if (display >= 0) fds[2].events |= POLLIN;
-    // Bring the display up to date only when the next byte is not already there.
-    const int timeout = drawn ? (pacer.Waiting(NowMs()) || out.Pending() ? 20 : -1) : 0;
-    const int ready = poll(fds, 3, timeout);
-    if (ready < 0 && errno != EINTR) throw ProgramExit{0};
+    if (poll(fds, 3, timeout) < 0 && errno != EINTR) throw ProgramExit{0};
     if (fds[1].revents != 0) signals.DrainWake();
     if ((fds[2].revents & POLLOUT) != 0) out.Flush();
     if ((fds[2].revents & POLLIN) != 0) ReadAnswers(display);
     if ((fds[2].revents & POLLHUP) != 0) hungUp = true;
     if (fds[0].revents != 0) {
+      // One byte a read: whatever follows the byte that ended the program stays for the next
+      // reader of the same input.
       char byte = 0;
       const ssize_t n = read(0, &byte, 1);
       if (n == 1) return std::string(1, byte);
       if (n == 0 || (errno != EINTR && errno != EAGAIN)) throw ProgramExit{0};
-      continue;
-    }
-    if (ready == 0 || !drawn) {
-      Present(view);
-      drawn = true;
     }
   }
 }
