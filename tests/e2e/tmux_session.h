@@ -2,8 +2,9 @@
 // reads the pane back as cells with their colours, the cursor and the command's exit status.
 // Also runs a command without any terminal, in a new session, with a time-out.
 //
-// Colours are tmux's, in ANSI numbering: 0 to 7 the normal colours (1 red, 4 blue, 7 white),
-// 8 to 15 the bright ones (SGR 90 to 97 and 100 to 107), -1 the terminal's default.
+// Colours are tmux's, kept exactly (testing_support::Color): in ANSI numbering 0 to 7 the normal
+// colours (1 red, 4 blue, 7 white), 8 to 15 the bright ones (SGR 90 to 97 and 100 to 107), -1
+// the terminal's default; other table entries and RGB colours as they came.
 #pragma once
 
 #include <fcntl.h>
@@ -29,6 +30,7 @@
 
 #include "gtest/gtest.h"
 #include "support/pty.h"
+#include "support/sgr.h"
 
 namespace e2e {
 
@@ -36,9 +38,7 @@ using namespace std::chrono_literals;
 
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
-inline constexpr int kDefaultColor = -1;
-// A colour given as RGB or as a 256-colour index above 15: never one the program sends.
-inline constexpr int kOtherColor = -2;
+inline constexpr int kDefaultColor = -1;  // as a testing_support::Color, the default
 
 // ---------------------------------------------------------------------------------------------
 // Files and processes
@@ -129,9 +129,9 @@ inline std::string ShellQuote(std::string_view word) {
 // The screen as cells
 
 struct Cell {
-  std::string glyph = " ";  // one character, UTF-8
-  int fg = kDefaultColor;
-  int bg = kDefaultColor;
+  std::string glyph = " ";    // one character, UTF-8
+  testing_support::Color fg;  // as tmux gives it: ANSI 0 to 15, a table entry, or RGB
+  testing_support::Color bg;
   bool operator==(const Cell&) const = default;
 };
 
@@ -161,65 +161,6 @@ struct Snapshot {
 
 namespace detail {
 
-inline std::vector<int> SgrParameters(std::string_view text) {
-  std::vector<int> params;
-  int value = 0;
-  bool any = false;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      any = true;
-    } else {  // ';' or ':' (the sub-parameter form of 38 and 48)
-      params.push_back(any ? value : 0);
-      value = 0;
-      any = false;
-    }
-  }
-  params.push_back(any ? value : 0);
-  return params;
-}
-
-// 38;5;n, 38;2;r;g;b and their 48 forms; i points at the 38 or 48.
-inline int ExtendedColor(const std::vector<int>& params, std::size_t& i) {
-  if (i + 2 < params.size() && params[i + 1] == 5) {
-    const int index = params[i + 2];
-    i += 2;
-    return index < 16 ? index : kOtherColor;
-  }
-  if (i + 1 < params.size() && params[i + 1] == 2) {
-    i = std::min(i + 4, params.size() - 1);
-    return kOtherColor;
-  }
-  return kOtherColor;
-}
-
-inline void ApplySgr(std::string_view text, int& fg, int& bg) {
-  const std::vector<int> params = SgrParameters(text);
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const int p = params[i];
-    if (p == 0) {
-      fg = bg = kDefaultColor;
-    } else if (p >= 30 && p <= 37) {
-      fg = p - 30;
-    } else if (p == 38) {
-      fg = ExtendedColor(params, i);
-    } else if (p == 39) {
-      fg = kDefaultColor;
-    } else if (p >= 40 && p <= 47) {
-      bg = p - 40;
-    } else if (p == 48) {
-      bg = ExtendedColor(params, i);
-    } else if (p == 49) {
-      bg = kDefaultColor;
-    } else if (p >= 90 && p <= 97) {
-      fg = p - 90 + 8;
-    } else if (p >= 100 && p <= 107) {
-      bg = p - 100 + 8;
-    }
-    // Bold, underline, reverse and the like change no colour number.
-  }
-}
-
 inline std::size_t Utf8Length(unsigned char lead) {
   if (lead < 0x80) return 1;
   if ((lead & 0xE0) == 0xC0) return 2;
@@ -235,8 +176,7 @@ inline std::size_t Utf8Length(unsigned char lead) {
 // does not reach stay blank in the default colours.
 inline Cells ParseCapture(std::string_view capture) {
   Cells cells{};
-  int fg = kDefaultColor;
-  int bg = kDefaultColor;
+  testing_support::SgrState sgr;
   int row = 0;
   int col = 0;
   std::size_t i = 0;
@@ -250,7 +190,7 @@ inline Cells ParseCapture(std::string_view capture) {
       std::size_t end = i + 2;
       while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7e)) ++end;
       if (end < capture.size() && capture[end] == 'm') {
-        detail::ApplySgr(capture.substr(i + 2, end - i - 2), fg, bg);
+        sgr.Apply(capture.substr(i + 2, end - i - 2));
       }
       i = end + 1;
     } else if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == ']') {
@@ -265,7 +205,8 @@ inline Cells ParseCapture(std::string_view capture) {
       i += 2;
     } else {
       const std::size_t length = std::min(detail::Utf8Length(c), capture.size() - i);
-      if (col < kCols) cells[row][col] = Cell{std::string(capture.substr(i, length)), fg, bg};
+      if (col < kCols)
+        cells[row][col] = Cell{std::string(capture.substr(i, length)), sgr.fg, sgr.bg};
       ++col;
       i += length;
     }
@@ -273,14 +214,9 @@ inline Cells ParseCapture(std::string_view capture) {
   return cells;
 }
 
-inline std::string ColorName(int color) {
-  if (color == kDefaultColor) return "default";
-  if (color == kOtherColor) return "other";
-  return std::to_string(color);
-}
-
 inline std::string Describe(const Cell& cell) {
-  return "'" + cell.glyph + "' fg " + ColorName(cell.fg) + " bg " + ColorName(cell.bg);
+  return "'" + cell.glyph + "' fg " + testing_support::ColorName(cell.fg) + " bg " +
+         testing_support::ColorName(cell.bg);
 }
 
 inline std::string Describe(const Cursor& cursor) {
