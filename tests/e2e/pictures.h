@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/tmux_session.h"
+#include "support/tmux_session.h"
 
 namespace e2e {
 
