@@ -43,24 +43,26 @@ TEST(PtyRunner, GivenEnvironmentReplacesTheTestsOwn) {
 
 TEST(PtyRunner, OutputComesInTimedChunksThenTheTerminalCloses) {
   PtyOptions options;
-  options.argv = {"/bin/sh", "-c", "printf a; sleep 0.2; printf b"};
+  options.argv = {"/bin/sh", "-c", "printf a; sleep 0.5; printf b"};
   PtyProgram p(options);
   const OutputChunk first = p.OutputAfter(0, 10000);
   ASSERT_EQ(first.bytes, "a");
   EXPECT_FALSE(first.closed);
   EXPECT_GE(first.first, p.SpawnedAt());
   EXPECT_EQ(first.first, first.last);
-  OutputChunk second = p.OutputAfter(1, 10000);
+  const OutputChunk second = p.OutputAfter(1, 10000);
   ASSERT_EQ(second.bytes, "b");
-  EXPECT_GE(second.first - first.last, std::chrono::milliseconds(150));
+  EXPECT_GE(second.first - first.last, std::chrono::milliseconds(400));
   // Asked from the start, both reads are there: the first time is the a's, the last the b's.
   const OutputChunk both = p.OutputAfter(0, 0);
   EXPECT_EQ(both.bytes, "ab");
   EXPECT_EQ(both.first, first.first);
   EXPECT_EQ(both.last, second.last);
-  for (int i = 0; i < 100 && !second.closed; ++i) second = p.OutputAfter(2, 100);
-  EXPECT_TRUE(second.closed);
-  EXPECT_TRUE(second.bytes.empty());
+  // Nothing after the b; the terminal closes once the program has gone.
+  OutputChunk end = p.OutputAfter(2, 100);
+  for (int i = 0; i < 100 && !end.closed; ++i) end = p.OutputAfter(2, 100);
+  EXPECT_TRUE(end.closed);
+  EXPECT_TRUE(end.bytes.empty());
   EXPECT_EQ(p.Finish().status, 0);
 }
 
