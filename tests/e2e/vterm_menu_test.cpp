@@ -78,7 +78,7 @@ class ProgramInLibvterm : public ::testing::Test {
   static PtyOptions Options() {
     PtyOptions options;
     options.argv = {TOLLVAN1_PATH};
-    options.environ = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm", "COLORTERM="};
     return options;
   }
 

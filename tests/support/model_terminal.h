@@ -1,143 +1,72 @@
 // A model of the terminal the page is drawn on, for tests and the benchmark: a grid of cells,
 // the cursor, and the cursor and autowrap modes, driven by exactly the bytes the renderer may
 // send. Every other control byte or sequence is recorded as an error, so a stray control is
-// caught instead of being interpreted.
+// caught instead of being interpreted; so is every colour change (SGR) of a kind the caller has
+// not accepted (by default the renderer's 16-colour vocabulary). Bytes in, cells out; no I/O.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/page.h"
+#include "support/sgr.h"
 
 namespace testing_support {
 
 struct ModelCell {
   std::string glyph = " ";  // one character, UTF-8
-  int fg = -1;              // ANSI 0 to 15, -1 the terminal's default
-  int bg = -1;              // ANSI 0 to 7, -1 the terminal's default
+  Color fg;                 // as sent: ANSI 0 to 15 for the renderer's colours
+  Color bg;
   bool blink = false;
+  bool bold = false;  // only when the caller accepts SgrKind::kBold
 
   friend bool operator==(const ModelCell&, const ModelCell&) = default;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const ModelCell& cell) {
-  return os << "{\"" << cell.glyph << "\" fg " << cell.fg << " bg " << cell.bg
-            << (cell.blink ? " blink}" : "}");
-}
+std::ostream& operator<<(std::ostream& os, const ModelCell& cell);
 
 // The ANSI colour that shows a PC colour 0 to 15.
-inline int AnsiOfPc(int pc) {
-  static constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  return kAnsi[pc & 15];
-}
+int AnsiOfPc(int pc);
 
 // How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank), the mapped
 // colours, and blink as the terminal's blink.
-inline ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute) {
-  return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
-                   AnsiOfPc(attribute & 0x0F), AnsiOfPc((attribute >> 4) & 7),
-                   (attribute & 0x80) != 0};
-}
+ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute);
 
 // The code point of a string that is exactly one well-formed UTF-8 character.
-inline std::optional<char32_t> DecodeUtf8(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t size = 0;
-  char32_t cp = 0;
-  if (b0 < 0x80) {
-    size = 1;
-    cp = b0;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    size = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    size = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    size = 4;
-    cp = b0 & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() != size) return std::nullopt;
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if ((size == 3 && cp < 0x800) || (size == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-    return std::nullopt;
-  }
-  if (cp >= 0xD800 && cp <= 0xDFFF) return std::nullopt;
-  return cp;
-}
+std::optional<char32_t> DecodeUtf8(std::string_view s);
 
 class ModelTerminal {
  public:
+  // The colour changes the renderer sends in 16 colours: 0, 5, 25, 30-37, 90-97, 40-47.
+  static const std::vector<SgrKind>& SixteenColourSgr();
+
   // A fresh terminal: blank, default colours, cursor shown at the top-left, autowrap on. With
   // lineFeedReturns, LF also returns to column 1 (output processing that turns LF into CR LF).
   explicit ModelTerminal(int cols = console::kCols, int rows = console::kRows,
-                         bool lineFeedReturns = false)
-      : cols_(cols),
-        rows_(rows),
-        lineFeedReturns_(lineFeedReturns),
-        cells_(static_cast<std::size_t>(cols * rows)) {}
+                         bool lineFeedReturns = false);
+
+  // The colour changes taken from now on; any other is recorded as an error. With
+  // subParameters, the ':' forms of 38 and 48 are taken too (the renderer writes ';').
+  void AcceptSgr(std::initializer_list<SgrKind> kinds, bool subParameters = false);
+  void AcceptSgr(const std::vector<SgrKind>& kinds, bool subParameters = false);
 
   // Interprets one write. A sequence must end within it.
-  void Apply(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1B) {
-        i = Escape(bytes, i);
-      } else if (b == '\r') {
-        col_ = 1;
-        pending_ = false;
-        ++i;
-      } else if (b == '\n') {
-        if (row_ == rows_)
-          Error(bytes, i, "line feed on the bottom row scrolls");
-        else
-          ++row_;
-        if (lineFeedReturns_) col_ = 1;
-        pending_ = false;
-        ++i;
-      } else if (b == '\b') {
-        if (col_ > 1) --col_;
-        pending_ = false;
-        ++i;
-      } else if (b < 0x20 || b == 0x7F) {
-        Error(bytes, i, "control byte");
-        ++i;
-      } else {
-        i = Text(bytes, i);
-      }
-    }
-  }
+  void Apply(std::string_view bytes);
 
   // Something left on the terminal by whatever ran before: every cell shows `glyph`.
-  void Fill(std::string_view glyph) {
-    for (ModelCell& cell : cells_) cell = ModelCell{std::string(glyph), 1, 2, false};
-  }
+  void Fill(std::string_view glyph);
 
   const ModelCell& At(int row, int col) const {
     return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
   }
   // The glyphs of a row, trailing blanks removed.
-  std::string RowText(int row) const {
-    std::string text;
-    for (int col = 1; col <= cols_; ++col) text += At(row, col).glyph;
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
+  std::string RowText(int row) const;
 
   int Cols() const { return cols_; }
   int Rows() const { return rows_; }
@@ -146,9 +75,9 @@ class ModelTerminal {
   bool CursorVisible() const { return cursorVisible_; }
   bool Autowrap() const { return autowrap_; }
   // The colours the next character is written in.
-  int Fg() const { return fg_; }
-  int Bg() const { return bg_; }
-  bool Blink() const { return blink_; }
+  Color Fg() const { return sgr_.fg; }
+  Color Bg() const { return sgr_.bg; }
+  bool Blink() const { return sgr_.blink; }
 
   // A private mode switched by ESC [ ? n h and l (1 application cursor keys, 2004 bracketed
   // paste, 1036 meta sends escape); false until switched on.
@@ -162,200 +91,17 @@ class ModelTerminal {
 
   const std::vector<std::string>& Errors() const { return errors_; }
   bool Ok() const { return errors_.empty(); }
-  std::string ErrorText() const {
-    std::string text;
-    for (const std::string& e : errors_) text += e + "\n";
-    return text;
-  }
+  std::string ErrorText() const;
 
  private:
-  void Error(std::string_view bytes, std::size_t at, std::string_view what) {
-    if (errors_.size() >= 20) return;
-    std::string e(what);
-    e += " at byte " + std::to_string(at) + ":";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (std::size_t j = at; j < bytes.size() && j < at + 12; ++j) {
-      const auto b = static_cast<unsigned char>(bytes[j]);
-      e += ' ';
-      e += kHex[b >> 4];
-      e += kHex[b & 15];
-    }
-    errors_.push_back(std::move(e));
-  }
-
+  void Error(std::string_view bytes, std::size_t at, std::string_view what);
   ModelCell& Cell(int row, int col) {
     return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
   }
-
-  std::size_t Text(std::string_view bytes, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    std::size_t size = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
-    const std::optional<char32_t> cp = DecodeUtf8(bytes.substr(i, size));
-    if (!cp) {
-      Error(bytes, i, "malformed UTF-8");
-      return i + 1;
-    }
-    if (*cp >= 0x80 && *cp < 0xA0) {
-      Error(bytes, i, "C1 control");
-      return i + size;
-    }
-    if (pending_) {
-      pending_ = false;
-      col_ = 1;
-      if (row_ == rows_)
-        Error(bytes, i, "wrap from the bottom row scrolls");
-      else
-        ++row_;
-    }
-    Cell(row_, col_) = ModelCell{std::string(bytes.substr(i, size)), fg_, bg_, blink_};
-    if (col_ < cols_)
-      ++col_;
-    else if (autowrap_)
-      pending_ = true;
-    return i + size;
-  }
-
+  std::size_t Text(std::string_view bytes, std::size_t i);
   // ESC at i; returns the offset after the sequence.
-  std::size_t Escape(std::string_view bytes, std::size_t i) {
-    const std::size_t start = i;
-    if (i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
-      keypadApplication_ = bytes[i + 1] == '=';
-      return i + 2;
-    }
-    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-      Error(bytes, start, "escape not followed by [");
-      return i + 1;
-    }
-    i += 2;
-    bool question = false;
-    if (i < bytes.size() && bytes[i] == '?') {
-      question = true;
-      ++i;
-    }
-    std::vector<int> params;  // -1: left out
-    int value = -1;
-    for (; i < bytes.size(); ++i) {
-      const char ch = bytes[i];
-      if (ch >= '0' && ch <= '9') {
-        value = (value < 0 ? 0 : value) * 10 + (ch - '0');
-        if (value > 9999) value = 9999;
-      } else if (ch == ';') {
-        params.push_back(value);
-        value = -1;
-      } else {
-        break;
-      }
-    }
-    if (i >= bytes.size()) {
-      Error(bytes, start, "sequence cut off");
-      return i;
-    }
-    params.push_back(value);
-    const char final = bytes[i];
-    ++i;
-    if (final < 0x40 || final > 0x7E) {
-      Error(bytes, start, "unknown sequence");
-      return i;
-    }
-    auto param = [&](std::size_t k, int fallback) {
-      return k < params.size() && params[k] > 0 ? params[k] : fallback;
-    };
-    auto clampRow = [&](int r) { return r < 1 ? 1 : r > rows_ ? rows_ : r; };
-    auto clampCol = [&](int c) { return c < 1 ? 1 : c > cols_ ? cols_ : c; };
-    if (question) {
-      // The modes a program may switch: the cursor, autowrap, application cursor keys,
-      // bracketed paste, and xterm's meta-sends-escape with its save and restore.
-      const bool known =
-          params.size() == 1 && (params[0] == 25 || params[0] == 7 || params[0] == 1 ||
-                                 params[0] == 2004 || params[0] == 1036);
-      const bool saveRestore = final == 's' || final == 'r';
-      if (!known || (final != 'h' && final != 'l' && !(saveRestore && params[0] == 1036))) {
-        Error(bytes, start, "unknown mode sequence");
-        return i;
-      }
-      if (params[0] == 25 || params[0] == 7) {
-        (params[0] == 25 ? cursorVisible_ : autowrap_) = final == 'h';
-        if (!autowrap_) pending_ = false;
-      } else if (final == 's') {
-        savedMeta_ = Mode(1036);
-      } else if (final == 'r') {
-        modes_[1036] = savedMeta_;
-      } else {
-        modes_[params[0]] = final == 'h';
-      }
-      return i;
-    }
-    if (final == 'c') {
-      // The device attributes request: a real terminal answers it.
-      if (params.size() != 1 || params[0] > 0) Error(bytes, start, "unknown request");
-      ++requests_;
-      return i;
-    }
-    const std::size_t most = final == 'H' ? 2 : final == 'm' ? 99 : 1;
-    if (params.size() > most) {
-      Error(bytes, start, "too many parameters");
-      return i;
-    }
-    switch (final) {
-      case 'H':
-        row_ = clampRow(param(0, 1));
-        col_ = clampCol(param(1, 1));
-        break;
-      case 'G':
-        col_ = clampCol(param(0, 1));
-        break;
-      case 'd':
-        row_ = clampRow(param(0, 1));
-        break;
-      case 'A':
-        row_ = clampRow(row_ - param(0, 1));
-        break;
-      case 'B':
-        row_ = clampRow(row_ + param(0, 1));
-        break;
-      case 'C':
-        col_ = clampCol(col_ + param(0, 1));
-        break;
-      case 'D':
-        col_ = clampCol(col_ - param(0, 1));
-        break;
-      case 'J':
-        if (params[0] != 2) {
-          Error(bytes, start, "erase other than the whole screen");
-          return i;
-        }
-        for (ModelCell& cell : cells_) cell = ModelCell{" ", -1, bg_, false};
-        return i;
-      case 'm':
-        for (int p : params) Sgr(bytes, start, p < 0 ? 0 : p);
-        return i;
-      default:
-        Error(bytes, start, "unknown sequence");
-        return i;
-    }
-    pending_ = false;
-    return i;
-  }
-
-  void Sgr(std::string_view bytes, std::size_t start, int p) {
-    if (p == 0) {
-      fg_ = -1;
-      bg_ = -1;
-      blink_ = false;
-    } else if (p == 5) {
-      blink_ = true;
-    } else if (p == 25) {
-      blink_ = false;
-    } else if (p >= 30 && p <= 37) {
-      fg_ = p - 30;
-    } else if (p >= 90 && p <= 97) {
-      fg_ = p - 90 + 8;
-    } else if (p >= 40 && p <= 47) {
-      bg_ = p - 40;
-    } else {
-      Error(bytes, start, "colour parameter " + std::to_string(p));
-    }
-  }
+  std::size_t Escape(std::string_view bytes, std::size_t i);
+  void Sgr(std::string_view bytes, std::size_t start, std::string_view parameters);
 
   int cols_;
   int rows_;
@@ -366,9 +112,9 @@ class ModelTerminal {
   bool pending_ = false;  // autowrap on and the last column written: the next character wraps
   bool cursorVisible_ = true;
   bool autowrap_ = true;
-  int fg_ = -1;
-  int bg_ = -1;
-  bool blink_ = false;
+  SgrState sgr_;
+  std::uint32_t acceptedSgr_ = 0;  // a bit for each SgrKind taken
+  bool acceptSubParameters_ = false;
   std::map<int, bool> modes_;
   bool savedMeta_ = false;
   bool keypadApplication_ = false;
