@@ -1,9 +1,12 @@
 // A model of the terminal the page is drawn on, for tests and the benchmark: a grid of cells,
 // the cursor, and the cursor and autowrap modes, driven by exactly the bytes the renderer may
 // send. Every other control byte or sequence is recorded as an error, so a stray control is
-// caught instead of being interpreted.
+// caught instead of being interpreted. Its colour rules are either xterm's or the Linux
+// console's, on which SGR 90 to 97 also switch on an intensity that 30 to 37 keep.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -14,21 +17,43 @@
 
 #include "console/cp437.h"
 #include "console/page.h"
+#include "console/renderer.h"
 
 namespace testing_support {
 
+using console::ColourProfile;
+
+// A colour as a terminal holds it: -1 its default, 0 to 255 an entry of its palette (0 to 15
+// the 16 ANSI colours, 16 to 255 the fixed cube and grey ramp), or Rgb(r, g, b), a direct
+// colour.
+inline constexpr int kRgbColour = 1 << 24;
+constexpr int Rgb(int r, int g, int b) {
+  return kRgbColour | r << 16 | g << 8 | b;
+}
+constexpr bool IsRgb(int colour) {
+  return colour >= kRgbColour;
+}
+
+inline std::string ColourName(int colour) {
+  if (!IsRgb(colour)) return std::to_string(colour);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) name += kHex[(colour >> shift) & 15];
+  return name;
+}
+
 struct ModelCell {
   std::string glyph = " ";  // one character, UTF-8
-  int fg = -1;              // ANSI 0 to 15, -1 the terminal's default
-  int bg = -1;              // ANSI 0 to 7, -1 the terminal's default
+  int fg = -1;              // a colour as above, -1 the terminal's default
+  int bg = -1;
   bool blink = false;
 
   friend bool operator==(const ModelCell&, const ModelCell&) = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const ModelCell& cell) {
-  return os << "{\"" << cell.glyph << "\" fg " << cell.fg << " bg " << cell.bg
-            << (cell.blink ? " blink}" : "}");
+  return os << "{\"" << cell.glyph << "\" fg " << ColourName(cell.fg) << " bg "
+            << ColourName(cell.bg) << (cell.blink ? " blink}" : "}");
 }
 
 // The ANSI colour that shows a PC colour 0 to 15.
@@ -37,13 +62,89 @@ inline int AnsiOfPc(int pc) {
   return kAnsi[pc & 15];
 }
 
-// How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank), the mapped
-// colours, and blink as the terminal's blink.
-inline ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute) {
-  return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
-                   AnsiOfPc(attribute & 0x0F), AnsiOfPc((attribute >> 4) & 7),
-                   (attribute & 0x80) != 0};
+// The PC's own colours, 0xRRGGBB.
+inline constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The colour of entry 16 to 255 of the fixed 256-colour palette, 0xRRGGBB: the 6 x 6 x 6 cube,
+// then the grey ramp.
+inline int PaletteRgb(int index) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const int grey = 8 + 10 * (index - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int i = index - 16;
+  return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
 }
+
+// CIE L*a*b* of an sRGB colour 0xRRGGBB (D65 white).
+inline std::array<double, 3> Lab(int rgb) {
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(rgb >> 16 & 255);
+  const double g = linear(rgb >> 8 & 255);
+  const double b = linear(rgb & 255);
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  auto f = [](double t) {
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+  };
+  return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+// The entry 16 to 255 of the fixed palette nearest to a colour in CIELAB (the first of equals).
+inline int Nearest256(int rgb) {
+  const std::array<double, 3> want = Lab(rgb);
+  int best = 16;
+  double bestDistance = 1e300;
+  for (int index = 16; index < 256; ++index) {
+    const std::array<double, 3> have = Lab(PaletteRgb(index));
+    double d = 0;
+    for (std::size_t k = 0; k < 3; ++k) d += (have[k] - want[k]) * (have[k] - want[k]);
+    if (d < bestDistance) bestDistance = d, best = index;
+  }
+  return best;
+}
+
+// The colour a terminal shows for a PC colour 0 to 15 in a profile.
+inline int ExpectedColour(int pc, ColourProfile profile) {
+  static const std::array<int, 16> kNearest = [] {
+    std::array<int, 16> n{};
+    for (std::size_t i = 0; i < 16; ++i) n[i] = Nearest256(kPcRgb[i]);
+    return n;
+  }();
+  switch (profile) {
+    case ColourProfile::k256:
+      return kNearest[static_cast<std::size_t>(pc & 15)];
+    case ColourProfile::kDirect:
+      return kRgbColour | kPcRgb[pc & 15];
+    case ColourProfile::k16:
+      break;
+  }
+  return AnsiOfPc(pc);
+}
+
+// How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank), the colours as
+// the profile sends them, and blink as the terminal's blink.
+inline ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute,
+                              ColourProfile profile = ColourProfile::k16) {
+  return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
+                   ExpectedColour(attribute & 0x0F, profile),
+                   ExpectedColour((attribute >> 4) & 7, profile), (attribute & 0x80) != 0};
+}
+
+// How the terminal takes colour sequences.
+enum class SgrRules : std::uint8_t {
+  kXterm,  // 90 to 97 are the colours 8 to 15; 38;5;n and 38;2;r;g;b as well
+  // 90 to 97 set the colour and switch intensity on; it stays on until 0 or 22, and a colour
+  // 30 to 37 shows as 8 to 15 while it is on. Only the 16 colours.
+  kLinuxConsole,
+};
 
 // The code point of a string that is exactly one well-formed UTF-8 character.
 inline std::optional<char32_t> DecodeUtf8(std::string_view s) {
@@ -84,10 +185,11 @@ class ModelTerminal {
   // A fresh terminal: blank, default colours, cursor shown at the top-left, autowrap on. With
   // lineFeedReturns, LF also returns to column 1 (output processing that turns LF into CR LF).
   explicit ModelTerminal(int cols = console::kCols, int rows = console::kRows,
-                         bool lineFeedReturns = false)
+                         bool lineFeedReturns = false, SgrRules rules = SgrRules::kXterm)
       : cols_(cols),
         rows_(rows),
         lineFeedReturns_(lineFeedReturns),
+        rules_(rules),
         cells_(static_cast<std::size_t>(cols * rows)) {}
 
   // Interprets one write. A sequence must end within it.
@@ -145,7 +247,7 @@ class ModelTerminal {
   bool CursorVisible() const { return cursorVisible_; }
   bool Autowrap() const { return autowrap_; }
   // The colours the next character is written in.
-  int Fg() const { return fg_; }
+  int Fg() const { return ShownFg(); }
   int Bg() const { return bg_; }
   bool Blink() const { return blink_; }
 
@@ -196,7 +298,7 @@ class ModelTerminal {
       else
         ++row_;
     }
-    Cell(row_, col_) = ModelCell{std::string(bytes.substr(i, size)), fg_, bg_, blink_};
+    Cell(row_, col_) = ModelCell{std::string(bytes.substr(i, size)), ShownFg(), bg_, blink_};
     if (col_ < cols_)
       ++col_;
     else if (autowrap_)
@@ -293,7 +395,7 @@ class ModelTerminal {
         for (ModelCell& cell : cells_) cell = ModelCell{" ", -1, bg_, false};
         return i;
       case 'm':
-        for (int p : params) Sgr(bytes, start, p < 0 ? 0 : p);
+        Sgr(bytes, start, params);
         return i;
       default:
         Error(bytes, start, "unknown sequence");
@@ -303,29 +405,67 @@ class ModelTerminal {
     return i;
   }
 
-  void Sgr(std::string_view bytes, std::size_t start, int p) {
-    if (p == 0) {
-      fg_ = -1;
-      bg_ = -1;
-      blink_ = false;
-    } else if (p == 5) {
-      blink_ = true;
-    } else if (p == 25) {
-      blink_ = false;
-    } else if (p >= 30 && p <= 37) {
-      fg_ = p - 30;
-    } else if (p >= 90 && p <= 97) {
-      fg_ = p - 90 + 8;
-    } else if (p >= 40 && p <= 47) {
-      bg_ = p - 40;
-    } else {
-      Error(bytes, start, "colour parameter " + std::to_string(p));
+  // The foreground a character is written in: under the Linux console's rules a colour 0 to 7
+  // shows as 8 to 15 while intensity is on.
+  int ShownFg() const { return bright_ && fg_ >= 0 && fg_ < 8 ? fg_ + 8 : fg_; }
+
+  void Sgr(std::string_view bytes, std::size_t start, const std::vector<int>& params) {
+    const bool linuxRules = rules_ == SgrRules::kLinuxConsole;
+    for (std::size_t k = 0; k < params.size(); ++k) {
+      const int p = params[k] < 0 ? 0 : params[k];
+      if (p == 0) {
+        fg_ = -1;
+        bg_ = -1;
+        blink_ = false;
+        bright_ = false;
+      } else if (p == 5) {
+        blink_ = true;
+      } else if (p == 25) {
+        blink_ = false;
+      } else if (p == 22) {
+        bright_ = false;  // normal intensity: no colour changes under xterm's rules
+      } else if (p >= 30 && p <= 37) {
+        fg_ = p - 30;
+      } else if (p >= 90 && p <= 97) {
+        fg_ = p - 90 + (linuxRules ? 0 : 8);
+        bright_ = linuxRules;
+      } else if (p >= 40 && p <= 47) {
+        bg_ = p - 40;
+      } else if ((p == 38 || p == 48) && !linuxRules) {
+        const std::optional<int> colour = Extended(params, k);
+        if (!colour) {
+          Error(bytes, start, "malformed extended colour");
+          return;
+        }
+        (p == 38 ? fg_ : bg_) = *colour;
+      } else {
+        Error(bytes, start, "colour parameter " + std::to_string(p));
+      }
     }
+  }
+
+  // 38;5;n with n 16 to 255 (0 to 15 take the terminal's theme) or 38;2;r;g;b, and their 48
+  // forms; k at the 38 or 48, left at the last parameter taken.
+  static std::optional<int> Extended(const std::vector<int>& params, std::size_t& k) {
+    auto at = [&](std::size_t j) { return j < params.size() ? params[j] : -1; };
+    auto component = [](int v) { return v >= 0 && v <= 255; };
+    if (at(k + 1) == 5 && at(k + 2) >= 16 && at(k + 2) <= 255) {
+      const int index = at(k + 2);
+      k += 2;
+      return index;
+    }
+    if (at(k + 1) == 2 && component(at(k + 2)) && component(at(k + 3)) && component(at(k + 4))) {
+      const int colour = Rgb(at(k + 2), at(k + 3), at(k + 4));
+      k += 4;
+      return colour;
+    }
+    return std::nullopt;
   }
 
   int cols_;
   int rows_;
   bool lineFeedReturns_;
+  SgrRules rules_;
   std::vector<ModelCell> cells_;
   int row_ = 1;
   int col_ = 1;
@@ -335,6 +475,7 @@ class ModelTerminal {
   int fg_ = -1;
   int bg_ = -1;
   bool blink_ = false;
+  bool bright_ = false;  // the Linux console's intensity
   std::vector<std::string> errors_;
 };
 
