@@ -211,8 +211,8 @@ int MoveCost(int r0, int c0, int r, int c) {
 }
 
 struct Colours {
-  int fg = -1;
-  int bg = -1;
+  testing_support::Color fg;
+  testing_support::Color bg;
   bool blink = false;
   friend bool operator==(const Colours&, const Colours&) = default;
 };
@@ -224,8 +224,8 @@ constexpr int kColourFieldLength = 2;
 int ResetSgrCost(const Colours& to) {
   int length = 3;  // ESC [ ... m
   int fields = 1;  // the left-out reset
-  if (to.fg != -1) length += kColourFieldLength, ++fields;
-  if (to.bg != -1) length += kColourFieldLength, ++fields;
+  if (!to.fg.IsDefault()) length += kColourFieldLength, ++fields;
+  if (!to.bg.IsDefault()) length += kColourFieldLength, ++fields;
   if (to.blink) length += 1, ++fields;
   if (fields == 1) return 3;  // ESC [ m alone
   return length + fields - 1;

@@ -1,6 +1,7 @@
 // Renders a tmux pane capture (`capture-pane -p -e -N`: one line a row, SGR colour sequences)
 // as an SVG picture: one rectangle per run of a background colour, the characters in a
-// monospace font on a fixed grid, the 16 ANSI colours in a CGA-like palette.
+// monospace font on a fixed grid, the 16 ANSI colours in a CGA-like palette (other colours as
+// the terminal would show them).
 //
 //   capture_to_svg [TITLE] < capture > picture.svg
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sgr.h"
+
 namespace {
 
 constexpr int kCellWidth = 10;
@@ -18,58 +21,36 @@ constexpr double kFontSize = 16.6;  // a monospace advance of 0.6 em fills the 1
 constexpr int kBaseline = 15;
 
 // ANSI order: black, red, green, brown, blue, magenta, cyan, white, then the bright ones.
-constexpr const char* kPalette[16] = {
-    "#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa", "#00aaaa", "#aaaaaa",
-    "#555555", "#ff5555", "#55ff55", "#ffff55", "#5555ff", "#ff55ff", "#55ffff", "#ffffff"};
+const char* const kPalette[16] = {"#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa",
+                                  "#00aaaa", "#aaaaaa", "#555555", "#ff5555", "#55ff55", "#ffff55",
+                                  "#5555ff", "#ff55ff", "#55ffff", "#ffffff"};
 constexpr int kDefaultFg = 7;
 constexpr int kDefaultBg = 0;
 
 struct Cell {
   std::string glyph = " ";
-  int fg = kDefaultFg;
-  int bg = kDefaultBg;
+  testing_support::Color fg;
+  testing_support::Color bg;
 };
 
-std::vector<int> Parameters(const std::string& text) {
-  std::vector<int> params;
-  int value = 0;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-    } else {
-      params.push_back(value);
-      value = 0;
-    }
+// The colour as #rrggbb: the default as the palette's white or black, the 16 ANSI colours from
+// the palette, the rest of the 256-colour table (a 6 x 6 x 6 cube, then 24 greys) and RGB as
+// they are.
+std::string Hex(const testing_support::Color& color, bool foreground) {
+  if (color.IsDefault()) return kPalette[foreground ? kDefaultFg : kDefaultBg];
+  if (color.IsRgb()) return testing_support::ColorName(color);
+  const int n = color.index();
+  if (n < 16) return kPalette[n];
+  int rgb[3];
+  if (n < 232) {
+    static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+    rgb[0] = kLevel[(n - 16) / 36];
+    rgb[1] = kLevel[(n - 16) / 6 % 6];
+    rgb[2] = kLevel[(n - 16) % 6];
+  } else {
+    rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (n - 232);
   }
-  params.push_back(value);
-  return params;
-}
-
-void ApplySgr(const std::string& text, int& fg, int& bg) {
-  const std::vector<int> p = Parameters(text);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] == 0) {
-      fg = kDefaultFg;
-      bg = kDefaultBg;
-    } else if (p[i] >= 30 && p[i] <= 37) {
-      fg = p[i] - 30;
-    } else if (p[i] >= 90 && p[i] <= 97) {
-      fg = p[i] - 90 + 8;
-    } else if (p[i] == 39) {
-      fg = kDefaultFg;
-    } else if (p[i] >= 40 && p[i] <= 47) {
-      bg = p[i] - 40;
-    } else if (p[i] >= 100 && p[i] <= 107) {
-      bg = p[i] - 100 + 8;
-    } else if (p[i] == 49) {
-      bg = kDefaultBg;
-    } else if ((p[i] == 38 || p[i] == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-      if (p[i + 2] < 16) (p[i] == 38 ? fg : bg) = p[i + 2];
-      i += 2;
-    } else if ((p[i] == 38 || p[i] == 48) && i + 1 < p.size() && p[i + 1] == 2) {
-      i += 4;  // a true colour: not one of the 16, left as it was
-    }
-  }
+  return testing_support::ColorName(testing_support::Color::Rgb(rgb[0], rgb[1], rgb[2]));
 }
 
 std::size_t Utf8Length(unsigned char lead) {
@@ -81,8 +62,7 @@ std::size_t Utf8Length(unsigned char lead) {
 
 std::vector<std::vector<Cell>> Parse(const std::string& capture) {
   std::vector<std::vector<Cell>> rows(1);
-  int fg = kDefaultFg;
-  int bg = kDefaultBg;
+  testing_support::SgrState sgr;
   for (std::size_t i = 0; i < capture.size();) {
     const unsigned char c = static_cast<unsigned char>(capture[i]);
     if (c == '\n') {
@@ -92,7 +72,7 @@ std::vector<std::vector<Cell>> Parse(const std::string& capture) {
       std::size_t end = i + 2;
       while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7e)) ++end;
       if (end < capture.size() && capture[end] == 'm') {
-        ApplySgr(capture.substr(i + 2, end - i - 2), fg, bg);
+        sgr.Apply(std::string_view(capture).substr(i + 2, end - i - 2));
       }
       i = end + 1;
     } else if (c == 0x1b) {
@@ -101,7 +81,7 @@ std::vector<std::vector<Cell>> Parse(const std::string& capture) {
       ++i;
     } else {
       const std::size_t length = Utf8Length(c);
-      rows.back().push_back(Cell{capture.substr(i, length), fg, bg});
+      rows.back().push_back(Cell{capture.substr(i, length), sgr.fg, sgr.bg});
       i += length;
     }
   }
@@ -145,7 +125,7 @@ int main(int argc, char** argv) {
       while (end < row.size() && row[end].bg == row[c].bg) ++end;
       std::printf("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
                   static_cast<int>(c) * kCellWidth, y, static_cast<int>(end - c) * kCellWidth,
-                  kCellHeight, kPalette[row[c].bg]);
+                  kCellHeight, Hex(row[c].bg, false).c_str());
       c = end;
     }
     // One text per run of characters in one colour, each character placed on its cell.
@@ -158,12 +138,13 @@ int main(int argc, char** argv) {
       std::string xs;
       std::string text;
       while (end < row.size() && row[end].glyph != " " && row[end].fg == row[c].fg) {
-        xs += (xs.empty() ? "" : " ") + std::to_string(static_cast<int>(end) * kCellWidth);
+        if (!xs.empty()) xs += ' ';
+        xs += std::to_string(static_cast<int>(end) * kCellWidth);
         text += Escaped(row[end].glyph);
         ++end;
       }
       std::printf("<text x=\"%s\" y=\"%d\" fill=\"%s\">%s</text>\n", xs.c_str(), y + kBaseline,
-                  kPalette[row[c].fg], text.c_str());
+                  Hex(row[c].fg, true).c_str(), text.c_str());
       c = end;
     }
   }

@@ -22,7 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"${CXX:-c++}" -std=c++17 -O1 -o "$work/capture_to_svg" "$root/tools/capture_to_svg.cpp"
+"${CXX:-c++}" -std=c++20 -O1 -I"$root/tests" -o "$work/capture_to_svg" \
+  "$root/tools/capture_to_svg.cpp" "$root/tests/support/sgr.cpp"
 
 tmux new-session -d -x 80 -y 25 -e LANG=C.UTF-8 "$program"
 # The picture is complete once two captures a moment apart agree and show the menu and the

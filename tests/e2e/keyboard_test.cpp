@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/tmux_session.h"
 #include "gtest/gtest.h"
+#include "support/tmux_session.h"
 
 namespace e2e {
 namespace {

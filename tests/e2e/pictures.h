@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/tmux_session.h"
+#include "support/tmux_session.h"
 
 namespace e2e {
 
@@ -28,7 +28,8 @@ inline std::vector<std::string> Glyphs(std::string_view text) {
 }
 
 // Writes text from (row, col), both counted from 1.
-inline void Put(Cells& cells, int row, int col, std::string_view text, int fg, int bg) {
+inline void Put(Cells& cells, int row, int col, std::string_view text, testing_support::Color fg,
+                testing_support::Color bg) {
   for (const std::string& glyph : Glyphs(text)) cells[row - 1][col++ - 1] = Cell{glyph, fg, bg};
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "e2e/pictures.h"
-#include "e2e/tmux_session.h"
 #include "gtest/gtest.h"
+#include "support/tmux_session.h"
 
 namespace e2e {
 namespace {

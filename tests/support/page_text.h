@@ -1,69 +1,28 @@
-// Pages as text for tests: a row's characters, a cell's attribute, a page filled with markers.
+// Pages as text for tests: a row's characters, a cell's attribute, a page filled with markers,
+// a page as lines of glyphs. Reads pages only.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "console/page.h"
 
 namespace testing_support {
 
 // The character codes of row r, columns first to last, as a byte string.
-inline std::string RowText(const console::Console& c, int row, int first = 1, int last = 80) {
-  std::string out;
-  for (int col = first; col <= last; ++col) {
-    out.push_back(static_cast<char>(c.Page()[console::CellOffset(row, col)]));
-  }
-  return out;
-}
+std::string RowText(const console::Console& c, int row, int first = 1, int last = 80);
 
-inline int AttrAt(const console::Console& c, int row, int col) {
-  return c.Page()[console::CellOffset(row, col) + 1];
-}
-
-inline int CharAt(const console::Console& c, int row, int col) {
-  return c.Page()[console::CellOffset(row, col)];
-}
+int AttrAt(const console::Console& c, int row, int col);
+int CharAt(const console::Console& c, int row, int col);
 
 // Every cell of row r holds the letter 'A' + (r - 1) % 26 in attribute r, so a scroll shows.
-inline console::PageImage MarkedPage() {
-  console::PageImage page{};
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      page[console::CellOffset(r, c)] = static_cast<std::uint8_t>('A' + (r - 1) % 26);
-      page[console::CellOffset(r, c) + 1] = static_cast<std::uint8_t>(r);
-    }
-  }
-  return page;
-}
-
-}  // namespace testing_support
-
-namespace testing_support {
+console::PageImage MarkedPage();
 
 // A whole page as 25 lines of UTF-8 glyphs, for golden pictures.
-inline std::vector<std::string> Picture(const console::PageImage& page) {
-  std::vector<std::string> lines;
-  for (int r = 1; r <= 25; ++r) {
-    std::string line;
-    for (int c = 1; c <= 80; ++c) line += console::Cp437Glyph(page[console::CellOffset(r, c)]);
-    lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> Picture(const console::PageImage& page);
 
 // The attributes of row r, columns first to last, as two hexadecimal digits a cell.
-inline std::string AttrRow(const console::PageImage& page, int row, int first, int last) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (int c = first; c <= last; ++c) {
-    const int a = page[console::CellOffset(row, c) + 1];
-    out += kHex[a >> 4];
-    out += kHex[a & 15];
-  }
-  return out;
-}
+std::string AttrRow(const console::PageImage& page, int row, int first, int last);
 
 }  // namespace testing_support

@@ -1,4 +1,5 @@
-// A console's keyboard and display for tests: keys come from a script, nothing is drawn.
+// A console's keyboard and display for tests: keys come from a script, nothing is drawn; each
+// read keeps the page it found. Touches nothing outside itself.
 #pragma once
 
 #include <deque>
@@ -24,22 +25,10 @@ class ScriptedIo : public console::Io {
   }
 
   // When the script is used up the program ends, as at the end of redirected input.
-  std::string ReadKey(const console::View& view) override {
-    ++reads;
-    pages.push_back(view.page);
-    if (beforeKey) beforeKey(reads);
-    if (keys_.empty()) {
-      Show(view);
-      throw console::ProgramExit{0};
-    }
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    if (key.empty()) Show(view);
-    return key;
-  }
-  void Show(const console::View&) override { ++shows; }
-  void ReportFailure(const console::View&, std::string_view text) override { report.assign(text); }
-  void GiveBack(const console::View&) override { ++givenBack; }
+  std::string ReadKey(const console::View& view) override;
+  void Show(const console::View&) override;
+  void ReportFailure(const console::View&, std::string_view text) override;
+  void GiveBack(const console::View&) override;
 
   std::size_t Remaining() const { return keys_.size(); }
 

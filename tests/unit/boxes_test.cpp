@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "menus/menus.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"

@@ -28,10 +28,10 @@ using console::kRows;
 using console::PageImage;
 using console::Renderer;
 using console::View;
+using testing_support::Color;
 using testing_support::DecodeUtf8;
 using testing_support::ExpectedCell;
 using testing_support::ExpectedColour;
-using testing_support::IsRgb;
 using testing_support::ModelCell;
 using testing_support::ModelTerminal;
 using testing_support::SgrRules;
@@ -124,6 +124,7 @@ struct Screen {
   explicit Screen(ModelTerminal model = ModelTerminal(), bool enter = true,
                   ColourProfile colours = ColourProfile::k16)
       : renderer(colours), term(std::move(model)), profile(colours) {
+    term.AcceptSgr(ModelTerminal::ProfileSgr(colours));
     if (enter) term.Apply(Renderer::EnterSequence());
   }
   explicit Screen(const ColourSetup& setup, bool lineFeedReturns = false, bool enter = true)
@@ -259,15 +260,16 @@ Distances ShortestMoves(int r0, int c0, bool resend) {
 
 // The SGR fields that set a terminal colour (as the model terminal holds it) as foreground or
 // background: 30-37 and 90-97, 40-47; 38;5;n, 48;5;n; 38;2;r;g;b, 48;2;r;g;b.
-std::string ColourField(int colour, bool foreground) {
+std::string ColourField(const Color& colour, bool foreground) {
   const std::string extended = foreground ? "38;" : "48;";
-  if (IsRgb(colour)) {
-    return extended + "2;" + std::to_string(colour >> 16 & 255) + ";" +
-           std::to_string(colour >> 8 & 255) + ";" + std::to_string(colour & 255);
+  if (colour.IsRgb()) {
+    return extended + "2;" + std::to_string(colour.red()) + ";" + std::to_string(colour.green()) +
+           ";" + std::to_string(colour.blue());
   }
-  if (colour >= 16) return extended + "5;" + std::to_string(colour);
-  if (foreground) return std::to_string(colour < 8 ? 30 + colour : 90 + colour - 8);
-  return std::to_string(40 + colour);
+  const int index = colour.index();
+  if (index >= 16) return extended + "5;" + std::to_string(index);
+  if (foreground) return std::to_string(index < 8 ? 30 + index : 90 + index - 8);
+  return std::to_string(40 + index);
 }
 
 // The shortest colour sequence from `from` (-1: unknown) to `to` in a profile: only the fields
@@ -507,27 +509,49 @@ TEST(ModelTerminal, ColourRulesOfXtermAndTheLinuxConsole) {
   }
 }
 
-TEST(ModelTerminal, ExtendedColours) {
-  ModelTerminal t(10, 2);
-  t.Apply("\x1b[38;5;16;48;5;231mA\x1b[38;2;170;85;0;48;2;0;0;170mB\x1b[0;38;5;255mC");
-  ASSERT_TRUE(t.Ok()) << t.ErrorText();
-  EXPECT_EQ(t.At(1, 1), (ModelCell{"A", 16, 231, false}));
-  EXPECT_EQ(t.At(1, 2), (ModelCell{"B", testing_support::Rgb(170, 85, 0),
-                                   testing_support::Rgb(0, 0, 170), false}));
-  EXPECT_EQ(t.At(1, 3), (ModelCell{"C", 255, -1, false}));
-  // Indices 0 to 15 take the terminal's theme; malformed forms; none of them on the Linux
-  // console's rules.
-  const char* rejected[] = {"\x1b[38;5;15m", "\x1b[48;5;0m",   "\x1b[38;5;256m",
-                            "\x1b[38;5m",    "\x1b[38;2;1;2m", "\x1b[38;2;1;2;256m",
-                            "\x1b[38;3;1m",  "\x1b[38m",       "\x1b[1m"};
-  for (const char* bytes : rejected) {
-    ModelTerminal r(10, 2);
-    r.Apply(bytes);
-    EXPECT_FALSE(r.Ok()) << "accepted: " << testing::PrintToString(std::string(bytes));
+TEST(ModelTerminal, ColoursOfEachProfile) {
+  ModelTerminal t256(10, 2);
+  t256.AcceptSgr(ModelTerminal::ProfileSgr(ColourProfile::k256));
+  t256.Apply("\x1b[38;5;16;48;5;231mA\x1b[5;48;5;19mB\x1b[0;38;5;255mC");
+  ASSERT_TRUE(t256.Ok()) << t256.ErrorText();
+  EXPECT_EQ(t256.At(1, 1), (ModelCell{"A", 16, 231, false}));
+  EXPECT_EQ(t256.At(1, 2), (ModelCell{"B", 16, 19, true}));
+  EXPECT_EQ(t256.At(1, 3), (ModelCell{"C", 255, Color(), false}));
+  ModelTerminal direct(10, 2);
+  direct.AcceptSgr(ModelTerminal::ProfileSgr(ColourProfile::kDirect));
+  direct.Apply("\x1b[38;2;170;85;0;48;2;0;0;170mB");
+  ASSERT_TRUE(direct.Ok()) << direct.ErrorText();
+  EXPECT_EQ(direct.At(1, 1), (ModelCell{"B", Color::Rgb(170, 85, 0), Color::Rgb(0, 0, 170)}));
+  // What each profile never sends: indices 0 to 15 (the terminal's theme), malformed forms,
+  // another profile's colours, bold.
+  struct Rejected {
+    ColourProfile profile;
+    std::string_view bytes;
+  };
+  const Rejected rejected[] = {
+      {ColourProfile::k256, "\x1b[38;5;15m"},
+      {ColourProfile::k256, "\x1b[48;5;0m"},
+      {ColourProfile::k256, "\x1b[38;5;256m"},
+      {ColourProfile::k256, "\x1b[38;5m"},
+      {ColourProfile::k256, "\x1b[38;2;1;2;3m"},
+      {ColourProfile::k256, "\x1b[34m"},
+      {ColourProfile::k256, "\x1b[22m"},
+      {ColourProfile::kDirect, "\x1b[38;2;1;2m"},
+      {ColourProfile::kDirect, "\x1b[38;2;1;2;256m"},
+      {ColourProfile::kDirect, "\x1b[38;5;16m"},
+      {ColourProfile::kDirect, "\x1b[97m"},
+      {ColourProfile::kDirect, "\x1b[1m"},
+      {ColourProfile::k16, "\x1b[38;5;16m"},
+      {ColourProfile::k16, "\x1b[48;2;0;0;0m"},
+      {ColourProfile::k16, "\x1b[1m"},
+  };
+  for (const Rejected& r : rejected) {
+    ModelTerminal t(10, 2);
+    t.AcceptSgr(ModelTerminal::ProfileSgr(r.profile));
+    t.Apply(r.bytes);
+    EXPECT_FALSE(t.Ok()) << "accepted in profile " << static_cast<int>(r.profile) << ": "
+                         << testing::PrintToString(std::string(r.bytes));
   }
-  ModelTerminal onLinux(10, 2, false, SgrRules::kLinuxConsole);
-  onLinux.Apply("\x1b[38;5;16m");
-  EXPECT_FALSE(onLinux.Ok());
 }
 
 // ---- Colour profiles --------------------------------------------------------------------------
@@ -566,7 +590,7 @@ TEST(ColourProfile, ChosenFromTheTerminalsAnnouncement) {
 // the exact ones where the cube has them.
 TEST(ColourProfile, The256ColourEntriesAreFixedOnes) {
   for (int pc = 0; pc < 16; ++pc) {
-    const int index = ExpectedColour(pc, ColourProfile::k256);
+    const int index = ExpectedColour(pc, ColourProfile::k256).index();
     EXPECT_GE(index, 16) << "PC colour " << pc;
     EXPECT_LE(index, 255) << "PC colour " << pc;
   }

@@ -1,0 +1,394 @@
+// The model terminal: see model_terminal.h.
+#include "support/model_terminal.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace testing_support {
+
+std::ostream& operator<<(std::ostream& os, const ModelCell& cell) {
+  return os << "{\"" << cell.glyph << "\" fg " << cell.fg << " bg " << cell.bg
+            << (cell.blink ? " blink" : "") << (cell.bold ? " bold}" : "}");
+}
+
+int AnsiOfPc(int pc) {
+  static constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  return kAnsi[pc & 15];
+}
+
+int TableRgb(int index) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const int grey = 8 + 10 * (index - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int i = index - 16;
+  return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
+}
+
+namespace {
+
+// CIE L*a*b* of an sRGB colour 0xRRGGBB, D65 white.
+std::array<double, 3> Lab(int rgb) {
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(rgb >> 16 & 255);
+  const double g = linear(rgb >> 8 & 255);
+  const double b = linear(rgb & 255);
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  auto f = [](double t) {
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+  };
+  return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+}  // namespace
+
+int Nearest256(int rgb) {
+  const std::array<double, 3> want = Lab(rgb);
+  int best = 16;
+  double bestDistance = 1e300;
+  for (int index = 16; index < 256; ++index) {
+    const std::array<double, 3> have = Lab(TableRgb(index));
+    double d = 0;
+    for (std::size_t k = 0; k < 3; ++k) d += (have[k] - want[k]) * (have[k] - want[k]);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = index;
+    }
+  }
+  return best;
+}
+
+Color ExpectedColour(int pc, ColourProfile profile) {
+  static const std::array<int, 16> kNearest = [] {
+    std::array<int, 16> n{};
+    for (std::size_t i = 0; i < 16; ++i) n[i] = Nearest256(kPcRgb[i]);
+    return n;
+  }();
+  const int rgb = kPcRgb[pc & 15];
+  switch (profile) {
+    case ColourProfile::k256:
+      return Color::Index(kNearest[static_cast<std::size_t>(pc & 15)]);
+    case ColourProfile::kDirect:
+      return Color::Rgb(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+    case ColourProfile::k16:
+      break;
+  }
+  return Color::Index(AnsiOfPc(pc));
+}
+
+ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute, ColourProfile profile) {
+  return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
+                   ExpectedColour(attribute & 0x0F, profile),
+                   ExpectedColour((attribute >> 4) & 7, profile), (attribute & 0x80) != 0};
+}
+
+std::optional<char32_t> DecodeUtf8(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t size = 0;
+  char32_t cp = 0;
+  if (b0 < 0x80) {
+    size = 1;
+    cp = b0;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    size = 2;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    size = 3;
+    cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    size = 4;
+    cp = b0 & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (s.size() != size) return std::nullopt;
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if ((size == 3 && cp < 0x800) || (size == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+    return std::nullopt;
+  }
+  if (cp >= 0xD800 && cp <= 0xDFFF) return std::nullopt;
+  return cp;
+}
+
+const std::vector<SgrKind>& ModelTerminal::SixteenColourSgr() {
+  static const std::vector<SgrKind> kinds = {
+      SgrKind::kReset,  SgrKind::kBlink,    SgrKind::kSteady, SgrKind::kNormalIntensity,
+      SgrKind::kFgAnsi, SgrKind::kFgBright, SgrKind::kBgAnsi};
+  return kinds;
+}
+
+const std::vector<SgrKind>& ModelTerminal::ProfileSgr(ColourProfile profile) {
+  static const std::vector<SgrKind> k256 = {SgrKind::kReset, SgrKind::kBlink, SgrKind::kSteady,
+                                            SgrKind::kFg256, SgrKind::kBg256};
+  static const std::vector<SgrKind> kDirect = {SgrKind::kReset, SgrKind::kBlink, SgrKind::kSteady,
+                                               SgrKind::kFgRgb, SgrKind::kBgRgb};
+  switch (profile) {
+    case ColourProfile::k256:
+      return k256;
+    case ColourProfile::kDirect:
+      return kDirect;
+    case ColourProfile::k16:
+      break;
+  }
+  return SixteenColourSgr();
+}
+
+ModelTerminal::ModelTerminal(int cols, int rows, bool lineFeedReturns, SgrRules rules)
+    : cols_(cols),
+      rows_(rows),
+      lineFeedReturns_(lineFeedReturns),
+      rules_(rules),
+      cells_(static_cast<std::size_t>(cols * rows)) {
+  AcceptSgr(SixteenColourSgr());
+}
+
+void ModelTerminal::AcceptSgr(std::initializer_list<SgrKind> kinds, bool subParameters) {
+  AcceptSgr(std::vector<SgrKind>(kinds), subParameters);
+}
+
+void ModelTerminal::AcceptSgr(const std::vector<SgrKind>& kinds, bool subParameters) {
+  acceptedSgr_ = 0;
+  for (const SgrKind kind : kinds) acceptedSgr_ |= 1u << static_cast<unsigned>(kind);
+  acceptedSgr_ &= ~(1u << static_cast<unsigned>(SgrKind::kUnknown));
+  acceptSubParameters_ = subParameters;
+}
+
+void ModelTerminal::Apply(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1B) {
+      i = Escape(bytes, i);
+    } else if (b == '\r') {
+      col_ = 1;
+      pending_ = false;
+      ++i;
+    } else if (b == '\n') {
+      if (row_ == rows_)
+        Error(bytes, i, "line feed on the bottom row scrolls");
+      else
+        ++row_;
+      if (lineFeedReturns_) col_ = 1;
+      pending_ = false;
+      ++i;
+    } else if (b == '\b') {
+      if (col_ > 1) --col_;
+      pending_ = false;
+      ++i;
+    } else if (b < 0x20 || b == 0x7F) {
+      Error(bytes, i, "control byte");
+      ++i;
+    } else {
+      i = Text(bytes, i);
+    }
+  }
+}
+
+void ModelTerminal::Fill(std::string_view glyph) {
+  for (ModelCell& cell : cells_) cell = ModelCell{std::string(glyph), 1, 2, false};
+}
+
+std::string ModelTerminal::RowText(int row) const {
+  std::string text;
+  for (int col = 1; col <= cols_; ++col) text += At(row, col).glyph;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string ModelTerminal::ErrorText() const {
+  std::string text;
+  for (const std::string& e : errors_) text += e + "\n";
+  return text;
+}
+
+void ModelTerminal::Error(std::string_view bytes, std::size_t at, std::string_view what) {
+  if (errors_.size() >= 20) return;
+  std::string e(what);
+  e += " at byte " + std::to_string(at) + ":";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (std::size_t j = at; j < bytes.size() && j < at + 12; ++j) {
+    const auto b = static_cast<unsigned char>(bytes[j]);
+    e += ' ';
+    e += kHex[b >> 4];
+    e += kHex[b & 15];
+  }
+  errors_.push_back(std::move(e));
+}
+
+std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(bytes[i]);
+  std::size_t size = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+  const std::optional<char32_t> cp = DecodeUtf8(bytes.substr(i, size));
+  if (!cp) {
+    Error(bytes, i, "malformed UTF-8");
+    return i + 1;
+  }
+  if (*cp >= 0x80 && *cp < 0xA0) {
+    Error(bytes, i, "C1 control");
+    return i + size;
+  }
+  if (pending_) {
+    pending_ = false;
+    col_ = 1;
+    if (row_ == rows_)
+      Error(bytes, i, "wrap from the bottom row scrolls");
+    else
+      ++row_;
+  }
+  Cell(row_, col_) =
+      ModelCell{std::string(bytes.substr(i, size)), ShownFg(), sgr_.bg, sgr_.blink, sgr_.bold};
+  if (col_ < cols_)
+    ++col_;
+  else if (autowrap_)
+    pending_ = true;
+  return i + size;
+}
+
+std::size_t ModelTerminal::Escape(std::string_view bytes, std::size_t i) {
+  const std::size_t start = i;
+  if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+    Error(bytes, start, "escape not followed by [");
+    return i + 1;
+  }
+  i += 2;
+  bool question = false;
+  if (i < bytes.size() && bytes[i] == '?') {
+    question = true;
+    ++i;
+  }
+  const std::size_t first = i;
+  std::vector<int> params;  // -1: left out
+  int value = -1;
+  bool subParameters = false;
+  for (; i < bytes.size(); ++i) {
+    const char ch = bytes[i];
+    if (ch >= '0' && ch <= '9') {
+      value = (value < 0 ? 0 : value) * 10 + (ch - '0');
+      if (value > 9999) value = 9999;
+    } else if (ch == ';') {
+      params.push_back(value);
+      value = -1;
+    } else if (ch == ':') {
+      subParameters = true;  // only colour changes have them
+    } else {
+      break;
+    }
+  }
+  if (i >= bytes.size()) {
+    Error(bytes, start, "sequence cut off");
+    return i;
+  }
+  params.push_back(value);
+  const std::string_view text = bytes.substr(first, i - first);
+  const char final = bytes[i];
+  ++i;
+  if (final < 0x40 || final > 0x7E || (subParameters && (question || final != 'm'))) {
+    Error(bytes, start, "unknown sequence");
+    return i;
+  }
+  auto param = [&](std::size_t k, int fallback) {
+    return k < params.size() && params[k] > 0 ? params[k] : fallback;
+  };
+  auto clampRow = [&](int r) { return r < 1 ? 1 : r > rows_ ? rows_ : r; };
+  auto clampCol = [&](int c) { return c < 1 ? 1 : c > cols_ ? cols_ : c; };
+  if (question) {
+    if (params.size() != 1 || (final != 'h' && final != 'l') ||
+        (params[0] != 25 && params[0] != 7)) {
+      Error(bytes, start, "unknown mode sequence");
+      return i;
+    }
+    (params[0] == 25 ? cursorVisible_ : autowrap_) = final == 'h';
+    if (!autowrap_) pending_ = false;
+    return i;
+  }
+  const std::size_t most = final == 'H' ? 2 : final == 'm' ? 99 : 1;
+  if (params.size() > most) {
+    Error(bytes, start, "too many parameters");
+    return i;
+  }
+  switch (final) {
+    case 'H':
+      row_ = clampRow(param(0, 1));
+      col_ = clampCol(param(1, 1));
+      break;
+    case 'G':
+      col_ = clampCol(param(0, 1));
+      break;
+    case 'd':
+      row_ = clampRow(param(0, 1));
+      break;
+    case 'A':
+      row_ = clampRow(row_ - param(0, 1));
+      break;
+    case 'B':
+      row_ = clampRow(row_ + param(0, 1));
+      break;
+    case 'C':
+      col_ = clampCol(col_ + param(0, 1));
+      break;
+    case 'D':
+      col_ = clampCol(col_ - param(0, 1));
+      break;
+    case 'J':
+      if (params[0] != 2) {
+        Error(bytes, start, "erase other than the whole screen");
+        return i;
+      }
+      for (ModelCell& cell : cells_) cell = ModelCell{" ", Color(), sgr_.bg};
+      return i;
+    case 'm':
+      Sgr(bytes, start, text);
+      return i;
+    default:
+      Error(bytes, start, "unknown sequence");
+      return i;
+  }
+  pending_ = false;
+  return i;
+}
+
+void ModelTerminal::Sgr(std::string_view bytes, std::size_t start, std::string_view parameters) {
+  const bool linuxRules = rules_ == SgrRules::kLinuxConsole;
+  for (const SgrChange& change : ParseSgr(parameters)) {
+    const bool accepted = (acceptedSgr_ >> static_cast<unsigned>(change.kind) & 1u) != 0 &&
+                          (acceptSubParameters_ || !change.subParameters);
+    // 38;5;n and 48;5;n below 16 are the theme's colours again, not the fixed table's.
+    const bool themed = (change.kind == SgrKind::kFg256 || change.kind == SgrKind::kBg256) &&
+                        change.color.index() < 16;
+    if (!accepted || themed) {
+      Error(bytes, start, "colour parameter " + change.text);
+      continue;
+    }
+    sgr_.Apply(change);
+    switch (change.kind) {
+      case SgrKind::kReset:
+      case SgrKind::kNormalIntensity:
+        bright_ = false;
+        break;
+      case SgrKind::kFgBright:
+        if (linuxRules) {
+          sgr_.fg = Color(sgr_.fg.index() - 8);
+          bright_ = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace testing_support

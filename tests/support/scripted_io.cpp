@@ -1,0 +1,32 @@
+// The scripted keyboard: see scripted_io.h.
+#include "support/scripted_io.h"
+
+namespace testing_support {
+
+std::string ScriptedIo::ReadKey(const console::View& view) {
+  ++reads;
+  pages.push_back(view.page);
+  if (beforeKey) beforeKey(reads);
+  if (keys_.empty()) {
+    Show(view);
+    throw console::ProgramExit{0};
+  }
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  if (key.empty()) Show(view);
+  return key;
+}
+
+void ScriptedIo::Show(const console::View&) {
+  ++shows;
+}
+
+void ScriptedIo::ReportFailure(const console::View&, std::string_view text) {
+  report.assign(text);
+}
+
+void ScriptedIo::GiveBack(const console::View&) {
+  ++givenBack;
+}
+
+}  // namespace testing_support

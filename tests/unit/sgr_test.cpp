@@ -1,0 +1,151 @@
+// The parser of colour sequences shared by the model terminal, the tmux harness and the tools.
+#include "support/sgr.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/model_terminal.h"
+
+namespace {
+
+using testing_support::Color;
+using testing_support::ModelTerminal;
+using testing_support::ParseSgr;
+using testing_support::SgrChange;
+using testing_support::SgrKind;
+using testing_support::SgrState;
+
+std::string KindsOf(const std::vector<SgrChange>& changes) {
+  std::string text;
+  for (const SgrChange& c : changes) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(static_cast<int>(c.kind)) + "/" + testing_support::ColorName(c.color) +
+            (c.subParameters ? ":" : "");
+  }
+  return text;
+}
+
+TEST(Sgr, EachParameterAndGroupIsOneChange) {
+  struct Case {
+    const char* parameters;
+    std::vector<SgrChange> want;  // kind, colour and form; the text is checked apart
+  };
+  auto change = [](SgrKind kind, Color color = Color(), bool colon = false) {
+    return SgrChange{kind, color, colon, ""};
+  };
+  const Case cases[] = {
+      {"", {change(SgrKind::kReset)}},
+      {"0", {change(SgrKind::kReset)}},
+      {";1", {change(SgrKind::kReset), change(SgrKind::kBold)}},
+      {"1;22;5;25",
+       {change(SgrKind::kBold), change(SgrKind::kNormalIntensity), change(SgrKind::kBlink),
+        change(SgrKind::kSteady)}},
+      {"30;37;39",
+       {change(SgrKind::kFgAnsi, 0), change(SgrKind::kFgAnsi, 7), change(SgrKind::kFgDefault)}},
+      {"90;97", {change(SgrKind::kFgBright, 8), change(SgrKind::kFgBright, 15)}},
+      {"40;47;49",
+       {change(SgrKind::kBgAnsi, 0), change(SgrKind::kBgAnsi, 7), change(SgrKind::kBgDefault)}},
+      {"100;107", {change(SgrKind::kBgBright, 8), change(SgrKind::kBgBright, 15)}},
+      {"38;5;4;48;5;255", {change(SgrKind::kFg256, 4), change(SgrKind::kBg256, 255)}},
+      {"38;2;0;0;170;48;2;255;85;85",
+       {change(SgrKind::kFgRgb, Color::Rgb(0, 0, 170)),
+        change(SgrKind::kBgRgb, Color::Rgb(255, 85, 85))}},
+      {"38:5:196", {change(SgrKind::kFg256, 196, true)}},
+      {"48:2:1:2:3", {change(SgrKind::kBgRgb, Color::Rgb(1, 2, 3), true)}},
+      {"38:2::1:2:3", {change(SgrKind::kFgRgb, Color::Rgb(1, 2, 3), true)}},
+      {"38:2:0:1:2:3;5",
+       {change(SgrKind::kFgRgb, Color::Rgb(1, 2, 3), true), change(SgrKind::kBlink)}},
+      // What no kind takes: the rest of the sequence still counts.
+      {"4;31", {change(SgrKind::kUnknown), change(SgrKind::kFgAnsi, 1)}},
+      {"38;5;256", {change(SgrKind::kUnknown)}},
+      {"38;2;1;2;300;1", {change(SgrKind::kUnknown), change(SgrKind::kBold)}},
+      {"38;5", {change(SgrKind::kUnknown)}},
+      {"48", {change(SgrKind::kUnknown)}},
+      {"38:5", {change(SgrKind::kUnknown, Color(), true)}},
+      {"4:3;32", {change(SgrKind::kUnknown), change(SgrKind::kFgAnsi, 2)}},
+      {"38;7;1", {change(SgrKind::kUnknown)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KindsOf(ParseSgr(c.parameters)), KindsOf(c.want))
+        << "parameters \"" << c.parameters << "\"";
+  }
+}
+
+TEST(Sgr, ChangesKeepTheirTextForMessages) {
+  const std::vector<SgrChange> changes = ParseSgr("0;38;5;9;48:2::1:2:3;7");
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].text, "0");
+  EXPECT_EQ(changes[1].text, "38;5;9");
+  EXPECT_EQ(changes[2].text, "48:2::1:2:3");
+  EXPECT_EQ(changes[3].text, "7");
+}
+
+TEST(Sgr, StateFollowsTheChangesInOrder) {
+  SgrState s;
+  s.Apply("1;5;34;41");
+  EXPECT_EQ(s, (SgrState{4, 1, true, true}));
+  s.Apply("22;25;39;49");
+  EXPECT_EQ(s, SgrState{});
+  s.Apply("38;2;170;85;0;48;5;17;4");  // the unknown 4 changes nothing
+  EXPECT_EQ(s.fg, Color::Rgb(170, 85, 0));
+  EXPECT_EQ(s.bg, Color::Index(17));
+  s.Apply("0");
+  EXPECT_EQ(s, SgrState{});
+}
+
+TEST(Sgr, ColoursOfEachKindNeverCompareEqual) {
+  EXPECT_EQ(Color(-1), Color::Default());
+  EXPECT_EQ(Color(4), Color::Index(4));
+  EXPECT_NE(Color::Index(0), Color::Default());
+  EXPECT_NE(Color::Index(0), Color::Rgb(0, 0, 0));
+  EXPECT_NE(Color::Rgb(0, 0, 1), Color::Rgb(0, 1, 0));
+  EXPECT_EQ(testing_support::ColorName(Color::Rgb(255, 16, 1)), "#ff1001");
+  EXPECT_EQ(testing_support::ColorName(Color::Index(196)), "196");
+  EXPECT_EQ(testing_support::ColorName(Color()), "default");
+}
+
+// The model terminal takes the kinds its caller names, and records every other as an error.
+TEST(ModelTerminalSgr, TakesOnlyTheAcceptedKinds) {
+  struct Case {
+    const char* bytes;
+    bool sixteen;  // taken by default, in the renderer's 16-colour vocabulary
+    bool direct;   // taken once the direct and 256-colour kinds are accepted (and no others)
+  };
+  const Case cases[] = {
+      {"\x1b[0;31;42;5m", true, false},    {"\x1b[m", true, true},
+      {"\x1b[94;25m", true, false},        {"\x1b[38;2;1;2;3m", false, true},
+      {"\x1b[48;2;1;2;3m", false, true},   {"\x1b[38;5;196;48;5;17m", false, true},
+      {"\x1b[38:2::1:2:3m", false, false}, {"\x1b[1m", false, false},
+      {"\x1b[39m", false, false},          {"\x1b[101m", false, false},
+  };
+  for (const Case& c : cases) {
+    ModelTerminal sixteen;
+    sixteen.Apply(c.bytes);
+    EXPECT_EQ(sixteen.Ok(), c.sixteen) << testing::PrintToString(std::string(c.bytes));
+    ModelTerminal direct;
+    direct.AcceptSgr(
+        {SgrKind::kReset, SgrKind::kFgRgb, SgrKind::kBgRgb, SgrKind::kFg256, SgrKind::kBg256});
+    direct.Apply(c.bytes);
+    EXPECT_EQ(direct.Ok(), c.direct) << testing::PrintToString(std::string(c.bytes));
+  }
+  ModelTerminal colon;
+  colon.AcceptSgr({SgrKind::kFgRgb}, true);
+  colon.Apply("\x1b[38:2::1:2:3mx");
+  EXPECT_TRUE(colon.Ok()) << colon.ErrorText();
+  EXPECT_EQ(colon.At(1, 1).fg, Color::Rgb(1, 2, 3));
+}
+
+TEST(ModelTerminalSgr, CellsKeepTheExactColour) {
+  ModelTerminal t(4, 1);
+  t.AcceptSgr({SgrKind::kReset, SgrKind::kFgRgb, SgrKind::kBg256, SgrKind::kFgAnsi});
+  t.Apply("\x1b[38;2;170;0;0;48;5;17ma\x1b[31mb\x1b[mc");
+  EXPECT_TRUE(t.Ok()) << t.ErrorText();
+  EXPECT_EQ(t.At(1, 1).fg, Color::Rgb(170, 0, 0));
+  EXPECT_EQ(t.At(1, 1).bg, Color::Index(17));
+  EXPECT_EQ(t.At(1, 2).fg, 1);
+  EXPECT_EQ(t.At(1, 2).bg, Color::Index(17));
+  EXPECT_EQ(t.At(1, 3), (testing_support::ModelCell{"c", -1, -1, false}));
+}
+
+}  // namespace
