@@ -8,20 +8,15 @@
 // when the model shows the page the program's own console holds for the same keys (computed
 // here with a scripted keyboard) and the output has then stayed quiet for the settle time.
 // Times run to the last byte; the settle wait is never part of them.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +31,9 @@
 
 #include "app/app.h"
 #include "console/console.h"
+#include "console/key_results.h"
 #include "support/model_terminal.h"
+#include "support/pty.h"
 #include "support/scripted_io.h"
 
 #ifndef TOLLVAN1_PATH
@@ -84,10 +81,13 @@ std::string OnPath(const std::string& name) {
 
 // ---- Time and statistics ----------------------------------------------------------------------
 
+// Nanoseconds on the runner's clock (steady, monotonic).
+std::int64_t Ns(testing_support::Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
 std::int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return Ns(testing_support::Clock::now());
 }
 
 void SleepMs(int ms) {
@@ -299,7 +299,10 @@ std::size_t CompletePrefix(std::string_view s) {
         ++i;  // not a sequence the model knows: it reports it
       } else {
         std::size_t j = i + 2;
-        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';' || s[j] == '?')) ++j;
+        while (j < s.size() &&
+               ((s[j] >= '0' && s[j] <= '9') || s[j] == ';' || s[j] == ':' || s[j] == '?')) {
+          ++j;
+        }
         if (j >= s.size()) break;
         i = j + 1;
       }
@@ -451,69 +454,34 @@ struct Update {
   std::string why;               // what differed, when it did not
 };
 
-class PtyProgram {
+// The program in the test support's pseudo-terminal runner, with TERM=xterm-256color, and how
+// much of its output the model terminal has taken.
+class Terminal {
  public:
-  PtyProgram() = default;
-  PtyProgram(const PtyProgram&) = delete;
-  PtyProgram& operator=(const PtyProgram&) = delete;
-  ~PtyProgram() { Kill(); }
+  explicit Terminal(const std::vector<std::string>& argv) : p_(Options(argv)) {}
 
-  // Spawns argv in a new pty of 80 x 25 as its controlling terminal, TERM=xterm-256color.
-  bool Start(const std::vector<std::string>& argv) {
-    winsize ws{};
-    ws.ws_row = console::kRows;
-    ws.ws_col = console::kCols;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    spawnNs_ = NowNs();
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    return true;
-  }
-
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return p_.Pid(); }
+  std::int64_t SpawnNs() const { return Ns(p_.SpawnedAt()); }
 
   // The terminal's modes as the program has set them: what the line discipline does to every
   // byte on its way (output processing turns each LF into CR LF, and so adds a byte).
   std::string Modes() const {
-    termios t{};
-    if (tcgetattr(master_, &t) != 0) return "unknown";
+    const std::optional<termios> t = p_.Settings();
+    if (!t) return "unknown";
     auto flag = [](const char* name, bool on) { return std::string(name) + (on ? " on" : " off"); };
-    return flag("OPOST", (t.c_oflag & OPOST) != 0) + ", " +
-           flag("ONLCR", (t.c_oflag & ONLCR) != 0) + ", " +
-           flag("ICRNL", (t.c_iflag & ICRNL) != 0) + ", " +
-           flag("ICANON", (t.c_lflag & ICANON) != 0) + ", " +
-           flag("ECHO", (t.c_lflag & ECHO) != 0) + ", " + flag("ISIG", (t.c_lflag & ISIG) != 0);
+    return flag("OPOST", (t->c_oflag & OPOST) != 0) + ", " +
+           flag("ONLCR", (t->c_oflag & ONLCR) != 0) + ", " +
+           flag("ICRNL", (t->c_iflag & ICRNL) != 0) + ", " +
+           flag("ICANON", (t->c_lflag & ICANON) != 0) + ", " +
+           flag("ECHO", (t->c_lflag & ECHO) != 0) + ", " + flag("ISIG", (t->c_lflag & ISIG) != 0);
   }
-  std::int64_t SpawnNs() const { return spawnNs_; }
 
-  bool Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = write(master_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        pollfd p{master_, POLLOUT, 0};
-        poll(&p, 1, 100);
-      } else {
-        return false;
-      }
-    }
-    return true;
-  }
+  bool Write(std::string_view bytes) { return p_.Keys(bytes); }
 
   // Reads until the model shows `expected` (any screen when null) and the output has then
   // been quiet for settleMs, or until timeoutMs has passed since `sinceNs`. Bytes are handed
-  // to the model only once the output pauses for a millisecond, so that the model's work
-  // never delays the reading of a byte, and so never its time.
+  // to the model only once the output pauses for a millisecond; the runner reads and times
+  // every byte on its own thread, so the model's work never delays a byte, nor its time.
   Update Await(Screen& screen, const PageImage* expected, int settleMs, int timeoutMs,
                std::int64_t sinceNs) {
     Update u;
@@ -535,24 +503,16 @@ class PtyProgram {
         const std::int64_t until = u.shown ? std::min(deadline, u.lastByteNs + settle) : deadline;
         wait = static_cast<int>(std::max<std::int64_t>(0, until - now) / 1'000'000 + 1);
       }
-      pollfd p{master_, POLLIN, 0};
-      const int ready = poll(&p, 1, wait);
-      if (ready > 0) {
-        char buffer[65536];
-        for (;;) {
-          const ssize_t n = read(master_, buffer, sizeof buffer);
-          if (n > 0) {
-            u.lastByteNs = NowNs();
-            if (u.bytes == 0) u.firstByteNs = u.lastByteNs;
-            u.bytes += static_cast<std::size_t>(n);
-            pending.append(buffer, static_cast<std::size_t>(n));
-            continue;
-          }
-          if (n == 0 || (errno != EAGAIN && errno != EINTR)) u.ended = true;
-          break;
-        }
-        if (!u.ended) continue;
+      const testing_support::OutputChunk chunk = p_.OutputAfter(taken_, wait);
+      if (!chunk.bytes.empty()) {
+        u.lastByteNs = Ns(chunk.last);
+        if (u.bytes == 0) u.firstByteNs = Ns(chunk.first);
+        u.bytes += chunk.bytes.size();
+        taken_ += chunk.bytes.size();
+        pending += chunk.bytes;
+        continue;
       }
+      if (chunk.closed) u.ended = true;
       if (!pending.empty()) {
         screen.Feed(pending);
         pending.clear();
@@ -562,53 +522,38 @@ class PtyProgram {
     }
   }
 
-  // Waits for the program to end; its wait status, or -1 when it did not end in time.
+  // Waits for the program to end; its wait status, or -1 when it did not end in time (it is
+  // killed then).
   int Reap(int timeoutMs) {
-    if (pid_ <= 0) return -1;
-    const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(timeoutMs) * 1'000'000;
-    for (;;) {
-      int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        CloseMaster();
-        return status;
-      }
-      if (NowNs() >= deadline) return -1;
-      char sink[4096];
-      while (read(master_, sink, sizeof sink) > 0) {
-      }
-      SleepMs(1);
-    }
+    const testing_support::Ending ending = p_.Finish(timeoutMs);
+    return ending.timedOut ? -1 : ending.status;
   }
 
   void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-    CloseMaster();
+    p_.Signal(SIGKILL);
+    p_.Finish();
   }
 
  private:
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
+  static testing_support::PtyOptions Options(const std::vector<std::string>& argv) {
+    testing_support::PtyOptions options;
+    options.argv = argv;
+    options.cols = console::kCols;
+    options.rows = console::kRows;
+    options.environment = {"TERM=xterm-256color"};
+    return options;
   }
 
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::int64_t spawnNs_ = 0;
+  testing_support::PtyProgram p_;
+  std::size_t taken_ = 0;  // the output the model has been given (or is about to be)
 };
 
 // ---- The measurements ---------------------------------------------------------------------------
 
 const std::string kDownKey = "\x1b[B";
 const std::string kUpKey = "\x1b[A";
-const std::string kPcDown("\0P", 2);
-const std::string kPcUp("\0H", 2);
+const std::string kPcDown(console::kKeyDown);
+const std::string kPcUp(console::kKeyUp);
 
 struct KeyCase {
   std::string name;
@@ -654,8 +599,7 @@ struct Samples {
 
 // The time printf takes from spawn to its one byte in the same kind of pty: the harness's floor.
 bool MeasurePrintf(Samples& s, const Options& o) {
-  PtyProgram p;
-  if (!p.Start({o.printfPath, "x"})) return false;
+  Terminal p({o.printfPath, "x"});
   Screen screen;
   // Everything it writes, until it closes the terminal.
   const Update u = p.Await(screen, nullptr, o.timeoutMs, o.timeoutMs, p.SpawnNs());
@@ -676,10 +620,9 @@ double Ratio(std::size_t bytes, const Floor& floor) {
 
 class Run {
  public:
-  Run(Samples& s, const Options& o) : s_(s), o_(o) {}
+  Run(Samples& s, const Options& o) : s_(s), o_(o), p_({o.program}) {}
 
   bool Go() {
-    if (!p_.Start({o_.program})) return Fail("the program could not be started");
     // Start-up: spawn to the last byte of the first complete frame.
     const PageImage first = PageAfter(script_);
     if (RowWith(first, "Main Menu") == 0 || RowWith(first, "A - Select Type") == 0) {
@@ -812,7 +755,7 @@ class Run {
 
   Samples& s_;
   const Options& o_;
-  PtyProgram p_;
+  Terminal p_;
   Screen screen_;
   std::vector<std::string> script_;
   std::int64_t keyWrittenNs_ = 0;
@@ -890,43 +833,23 @@ bool MeasureHeadless(Samples& s, const Options& o) {
     s.errors.push_back("writing the key script failed");
     return false;
   }
+  // Standard input from the key script's descriptor: its offset after the run shows how far
+  // the program read. No terminal (a new session): /dev/tty cannot be opened, nothing is drawn.
+  testing_support::HeadlessOptions options;
+  options.stdinFd = fd;
   bool ok = true;
   for (int run = 0; run < o.runs && ok; ++run) {
     lseek(fd, 0, SEEK_SET);
-    const std::int64_t t0 = NowNs();
-    const pid_t pid = fork();
-    if (pid < 0) {
-      ok = false;
-      break;
-    }
-    if (pid == 0) {
-      setsid();  // no controlling terminal: /dev/tty cannot be opened, nothing is drawn
-      dup2(fd, 0);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execl(o.program.c_str(), o.program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    pid_t r = 0;
-    const std::int64_t deadline = t0 + 60'000'000'000LL;
-    while ((r = wait4(pid, &status, WNOHANG, &usage)) == 0 && NowNs() < deadline) {
-      timespec ts{0, 100'000};
-      nanosleep(&ts, nullptr);
-    }
-    const std::int64_t t1 = NowNs();
-    if (r == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+    const testing_support::HeadlessRun r =
+        testing_support::RunHeadless({o.program}, {}, 60'000, options);
+    if (r.timedOut) {
       s.errors.push_back("headless: the program did not end within 60 s");
       ok = false;
       break;
     }
     const off_t offset = lseek(fd, 0, SEEK_CUR);
-    if (status != 0) {
-      s.errors.push_back("headless: exit status " + std::to_string(status));
+    if (r.status != 0) {
+      s.errors.push_back("headless: exit status " + std::to_string(r.status));
       ok = false;
     } else if (offset < static_cast<off_t>(exitAt) || offset >= static_cast<off_t>(script.size())) {
       s.errors.push_back("headless: the program read " + std::to_string(offset) +
@@ -934,12 +857,9 @@ bool MeasureHeadless(Samples& s, const Options& o) {
                          std::to_string(script.size()));
       ok = false;
     } else {
-      const double seconds = static_cast<double>(t1 - t0) / 1e9;
-      s.headlessSeconds.push_back(seconds);
-      s.headlessKeysPerSecond.push_back(static_cast<double>(exitAt) / seconds);
-      s.headlessCpuSeconds.push_back(
-          static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+      s.headlessSeconds.push_back(r.wallSeconds);
+      s.headlessKeysPerSecond.push_back(static_cast<double>(exitAt) / r.wallSeconds);
+      s.headlessCpuSeconds.push_back(r.cpuSeconds);
     }
   }
   close(fd);

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "console/console.h"
+#include "console/key_results.h"
 #include "console/renderer.h"
 #include "menus/menus.h"
 #include "scrnsub/scrnsub.h"
@@ -42,7 +43,7 @@ class LoopIo final : public console::Io {
   console::Renderer renderer_;
 };
 
-const std::string kDown("\0P", 2);
+const std::string kDown(console::kKeyDown);
 
 // WriteText of a full row: 80 characters from column 1.
 void BM_WriteTextFullRow(benchmark::State& state) {

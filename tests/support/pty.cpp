@@ -112,7 +112,9 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string&
   int out[2];
   int err[2];
   HeadlessRun run;
-  if (options.stdinFile.empty()) {
+  if (options.stdinFd >= 0) {
+    // The caller's descriptor: dup2 gives the child its own copy, never closed here.
+  } else if (options.stdinFile.empty()) {
     MakePipe(in);
   } else if ((in[0] = open(options.stdinFile.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
     run.err = "cannot open " + options.stdinFile;
@@ -122,13 +124,14 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string&
   MakePipe(out);
   MakePipe(err);
   pid_t pid = -1;
+  const auto started = Clock::now();
   {
     std::lock_guard<std::mutex> lock(SpawnMutex());
     pid = fork();
     if (pid == 0) {
       setsid();
       PrepareChild({});
-      dup2(in[0], 0);
+      dup2(options.stdinFd >= 0 ? options.stdinFd : in[0], 0);
       dup2(out[1], 1);
       dup2(err[1], 2);
       if (options.environ.empty()) {
@@ -184,12 +187,30 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string&
   CloseFd(in[1]);
   CloseFd(out[0]);
   CloseFd(err[0]);
-  waitpid(pid, &run.status, 0);
+  rusage usage{};
+  wait4(pid, &run.status, 0, &usage);
+  run.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+  run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   return run;
 }
 
 PtyProgram::PtyProgram(PtyOptions options) : options_(std::move(options)) {
   const Argv argv(options_.argv);
+  // The environment: the test's own, with the given entries in place of any of the same name.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    bool replaced = false;
+    for (const std::string& given : options_.environment) {
+      const std::size_t equals = given.find('=');
+      if (entry.substr(0, entry.find('=')) == std::string_view(given).substr(0, equals)) {
+        replaced = true;
+      }
+    }
+    if (!replaced) environment.emplace_back(entry);
+  }
+  environment.insert(environment.end(), options_.environment.begin(), options_.environment.end());
+  const Argv envp(environment);
   int go[2];
   MakePipe(go);
   int keys[2] = {-1, -1};
@@ -201,6 +222,7 @@ PtyProgram::PtyProgram(PtyOptions options) : options_(std::move(options)) {
   size.ws_row = static_cast<unsigned short>(options_.rows);
   {
     std::lock_guard<std::mutex> lock(SpawnMutex());
+    spawnedAt_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       // The child waits until the test has read the terminal's settings.
@@ -211,7 +233,7 @@ PtyProgram::PtyProgram(PtyOptions options) : options_(std::move(options)) {
       PrepareChild(options_.blocked);
       if (keys[0] >= 0) dup2(keys[0], 0);
       if (out[1] >= 0) dup2(out[1], 1);
-      execv(argv.get()[0], argv.get());
+      execve(argv.get()[0], argv.get(), envp.get());
       _exit(127);
     }
     if (master_ >= 0) fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -251,14 +273,15 @@ std::optional<termios> PtyProgram::Settings() const {
   return now;
 }
 
-void PtyProgram::Keys(std::string_view bytes) {
+bool PtyProgram::Keys(std::string_view bytes) {
   const int fd = options_.keysFromPipe ? keysFd_ : master_;
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the program has gone: a closed pipe is no error here
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void PtyProgram::CloseKeys() {
@@ -295,6 +318,22 @@ bool PtyProgram::WaitForOutput(const std::function<bool(const std::string&)>& do
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [&] { return done(output_); });
+}
+
+OutputChunk PtyProgram::OutputAfter(std::size_t from, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                    [&] { return output_.size() > from || closed_; });
+  OutputChunk chunk;
+  chunk.closed = closed_;
+  if (output_.size() <= from) return chunk;
+  chunk.bytes = output_.substr(from);
+  for (const auto& [end, at] : reads_) {
+    if (end <= from) continue;
+    if (chunk.first == Clock::time_point{}) chunk.first = at;
+    chunk.last = at;
+  }
+  return chunk;
 }
 
 std::optional<int> PtyProgram::WaitStop(int timeoutMs) {
@@ -364,7 +403,7 @@ void PtyProgram::SleepMs(int ms) {
 }
 
 void PtyProgram::ReadTerminal() {
-  char buffer[8192];
+  char buffer[65536];
   for (;;) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
@@ -374,10 +413,16 @@ void PtyProgram::ReadTerminal() {
     if (fds[1].revents != 0) break;
     if (fds[0].revents == 0) continue;
     const ssize_t n = read(master_, buffer, sizeof buffer);
+    const auto at = Clock::now();
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO: nothing holds the terminal open any more
+    if (n <= 0) {  // EIO: nothing holds the terminal open any more
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+      break;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     output_.append(buffer, static_cast<std::size_t>(n));
+    reads_.emplace_back(output_.size(), at);
     changed_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mutex_);

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -26,22 +28,26 @@ std::string DescribeStatus(int status);
 // ---- A program without a terminal ----------------------------------------------------------
 
 struct HeadlessRun {
-  bool timedOut = false;  // killed, with its process group, at the time limit
-  int status = 0;         // as waitpid gives it
-  std::string out;        // standard output
-  std::string err;        // standard error
+  bool timedOut = false;   // killed, with its process group, at the time limit
+  int status = 0;          // as waitpid gives it
+  std::string out;         // standard output
+  std::string err;         // standard error
+  double wallSeconds = 0;  // from just before the fork to the end of the program
+  double cpuSeconds = 0;   // the program's user and system time
 };
 
 // What a headless run reads as standard input, and the environment it gets.
 struct HeadlessOptions {
-  std::string stdinFile;             // standard input from this file; empty: the keys, piped
+  std::string stdinFile;  // standard input from this file; empty: the keys, piped
+  int stdinFd = -1;       // or from this descriptor, which the caller keeps: the program and the
+                          // caller share its offset, so the caller sees how far it read
   std::vector<std::string> environ;  // the whole environment; empty: the test's own
 };
 
 // Runs args (a program found on PATH, or a path) in a session of its own (no controlling terminal,
 // so a console program runs headless and never draws on the terminal of whoever runs the tests).
-// Standard input is the keys through a pipe (the feeding side stops when the program has closed it)
-// or a file; standard output and error are kept.
+// Standard input is the keys through a pipe (the feeding side stops when the program has closed
+// it), a file or a descriptor; standard output and error are kept.
 HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string& keys,
                         int timeoutMs, const HeadlessOptions& options = {});
 
@@ -57,6 +63,19 @@ struct PtyOptions {
   enum class Output { kTerminal, kPipe, kClosedPipe } output = Output::kTerminal;
   // Signals blocked in the program from its start.
   std::vector<int> blocked;
+  // NAME=value entries added to the environment the program gets (the test's own), replacing
+  // any of the same name.
+  std::vector<std::string> environment;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// What the terminal carried after a given byte (see PtyProgram::OutputAfter).
+struct OutputChunk {
+  std::string bytes;
+  Clock::time_point first{};  // when the read that brought the first of them returned
+  Clock::time_point last{};   // when the read that brought the last of them returned
+  bool closed = false;        // the terminal has closed (no more output will come)
 };
 
 struct Ending {
@@ -74,13 +93,16 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // Just before the fork: where a start-up time is measured from.
+  Clock::time_point SpawnedAt() const { return spawnedAt_; }
 
   // The terminal's settings before the program started, and now (read through the master).
   const termios& Before() const { return before_; }
   std::optional<termios> Settings() const;
 
-  // Keys typed on the terminal, or written into the keys pipe.
-  void Keys(std::string_view bytes);
+  // Keys typed on the terminal, or written into the keys pipe; false when not all could be
+  // written (the program has gone: a closed pipe is no error for a test).
+  bool Keys(std::string_view bytes);
   // The end of piped keys.
   void CloseKeys();
 
@@ -97,6 +119,12 @@ class PtyProgram {
 
   // Waits until `done` holds for the output so far; false when the time ran out first.
   bool WaitForOutput(const std::function<bool(const std::string&)>& done, int timeoutMs = 15000);
+
+  // Waits up to timeoutMs for output after the first `from` bytes, or for the terminal to
+  // close, and returns what came after them with the times of the reads that brought it (taken
+  // as each read returned, so whoever waits here never delays a byte or its time). Returns at
+  // once when there is such output or the terminal has closed.
+  OutputChunk OutputAfter(std::size_t from, int timeoutMs);
 
   // The next stop or end of the program (waitpid with WUNTRACED); none when the time ran out.
   std::optional<int> WaitStop(int timeoutMs);
@@ -125,10 +153,14 @@ class PtyProgram {
   int stop_[2] = {-1, -1};
   bool reaped_ = false;
   termios before_{};
+  Clock::time_point spawnedAt_{};
   std::thread reader_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_;
+  // For each read: the size of the output after it, and when it returned.
+  std::vector<std::pair<std::size_t, Clock::time_point>> reads_;
+  bool closed_ = false;  // the reader saw the end of the terminal
 };
 
 }  // namespace testing_support

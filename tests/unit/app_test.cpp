@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/key_results.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"
 
@@ -78,7 +79,7 @@ std::string Glyphs(const console::PageImage& page, int row, int first, int last)
 }  // namespace
 
 TEST_F(AppTest, ConfirmationLinesAndPromptAtTheirColumns) {
-  const std::string up("\0H", 2), down("\0P", 2);
+  const std::string up(console::kKeyUp), down(console::kKeyDown);
   struct Case {
     std::vector<std::string> keys;  // up to the prompt
     std::string line;
@@ -121,7 +122,7 @@ TEST_F(AppTest, ConfirmationLinesAndPromptAtTheirColumns) {
 }
 
 TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
-  const std::string down("\0P", 2);
+  const std::string down(console::kKeyDown);
   for (const std::vector<std::string>& keys :
        {std::vector<std::string>{"e"}, std::vector<std::string>{down, down, down, down, "\r"},
         std::vector<std::string>{"d", "x", "E"}}) {

@@ -274,10 +274,10 @@ TEST(UpperCase, MapsOnlyLowerCaseLetters) {
   const std::vector<Case> cases = {
       {"a", "A"},
       {"", ""},
-      {std::string("\0h", 2), std::string("\0H", 2)},  // Alt-F1 reads as Up
-      {std::string("\0p", 2), std::string("\0P", 2)},  // Alt-F9 reads as Down
-      {std::string("\0u", 2), std::string("\0U", 2)},  // Ctrl-End
-      {std::string("\0H", 2), std::string("\0H", 2)},
+      {std::string("\0h", 2), std::string(console::kKeyUp)},    // Alt-F1 reads as Up
+      {std::string("\0p", 2), std::string(console::kKeyDown)},  // Alt-F9 reads as Down
+      {std::string("\0u", 2), std::string("\0U", 2)},           // Ctrl-End
+      {std::string(console::kKeyUp), std::string(console::kKeyUp)},
       {"1[", "1["},
       {"\x82", "\x82"},
       {"az{`@", "AZ{`@"},
