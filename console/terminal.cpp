@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -188,6 +189,13 @@ termios QuietMode(termios mode) {
   return mode;
 }
 
+// The colour profile the terminal announces in the environment.
+ColourProfile AnnouncedProfile() {
+  const char* term = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  return ColourProfileFor(term != nullptr ? term : "", colorterm != nullptr ? colorterm : "");
+}
+
 }  // namespace
 
 // ---- The terminal -----------------------------------------------------------------------------
@@ -195,7 +203,7 @@ termios QuietMode(termios mode) {
 struct Terminal::State {
   int display = -1;       // /dev/tty, or -1 headless
   bool keyboard = false;  // standard input is a terminal: keys are decoded from it
-  Renderer renderer;
+  Renderer renderer{AnnouncedProfile()};
   KeyDecoder decoder;
   bool tooSmall = false;
   bool noticeShown = false;
