@@ -125,8 +125,12 @@ std::vector<SgrChange> ParseSgr(std::string_view parameters) {
     const Parameter& p = params[i];
     const int code = p.values[0].value_or(0);
     if (code != 38 && code != 48) {
-      changes.push_back(p.values.size() == 1 ? Simple(code, p.text) : SgrChange{});
-      if (p.values.size() != 1) changes.back().text = p.text;
+      if (p.values.size() == 1) {
+        changes.push_back(Simple(code, p.text));
+      } else {
+        // Sub-parameters on anything but a colour (4:3, a curly underline): no kind takes it.
+        changes.push_back(SgrChange{SgrKind::kUnknown, Color(), true, p.text});
+      }
       continue;
     }
     SgrChange c;

@@ -63,7 +63,7 @@ TEST(Sgr, EachParameterAndGroupIsOneChange) {
       {"38;5", {change(SgrKind::kUnknown)}},
       {"48", {change(SgrKind::kUnknown)}},
       {"38:5", {change(SgrKind::kUnknown, Color(), true)}},
-      {"4:3;32", {change(SgrKind::kUnknown), change(SgrKind::kFgAnsi, 2)}},
+      {"4:3;32", {change(SgrKind::kUnknown, Color(), true), change(SgrKind::kFgAnsi, 2)}},
       {"38;7;1", {change(SgrKind::kUnknown)}},
   };
   for (const Case& c : cases) {
