@@ -153,8 +153,12 @@ std::string Spread(const Stats& s, const char* format) {
 //  3. Colours: one SGR sequence wherever the next changed cell, in reading order, has colours
 //     other than the terminal's current ones (the previous changed cell's, or the ones the
 //     update found), costing the shorter of
-//       ESC [ fields m naming only the fields that differ: foreground 30-37, 90-97 or 39,
-//         background 40-47 or 49, blink 5 or 25, joined by ';';
+//       ESC [ fields m naming only the fields that differ: foreground 30-37, 90-97, 38;5;n,
+//         38;2;r;g;b or 39, background 40-47, 100-107, 48;5;n, 48;2;r;g;b or 49 (each colour
+//         as the terminal holds it: one of the 16, an entry of the 256-colour table, or RGB),
+//         blink 5 or 25, joined by ';'; where the foreground goes from one of 90-97 to one of
+//         30-37, also 22, since on the Linux console 90-97 switch on an intensity that 30-37
+//         keep;
 //       ESC [ ; fields m: a reset (the left-out first parameter counts as 0), then every field
 //         that is not the terminal's default.
 //     Before the first frame the colours are unknown, and only the reset form counts.
@@ -217,15 +221,29 @@ struct Colours {
   friend bool operator==(const Colours&, const Colours&) = default;
 };
 
-// Every colour field has two digits: 30-37, 90-97 or 39; 40-47 or 49.
-constexpr int kColourFieldLength = 2;
+// The length of the field that sets a colour: 30-37, 90-97, 39 (40-47, 49) two digits, 100-107
+// three; 38;5;n and 38;2;r;g;b (48;...) as long as their numbers.
+int ColourFieldLength(const testing_support::Color& colour, bool foreground) {
+  if (colour.IsRgb())
+    return 7 + Digits(colour.red()) + Digits(colour.green()) + Digits(colour.blue());
+  if (colour.IsIndex() && colour.index() >= 16) return 5 + Digits(colour.index());
+  if (!foreground && colour.IsIndex() && colour.index() >= 8) return 3;
+  return 2;
+}
+
+bool IsBright16(const testing_support::Color& colour) {
+  return colour.IsIndex() && colour.index() >= 8 && colour.index() < 16;
+}
+bool IsNormal16(const testing_support::Color& colour) {
+  return colour.IsIndex() && colour.index() < 8;
+}
 
 // The reset form: ESC [ ; then every field that is not the default, then m.
 int ResetSgrCost(const Colours& to) {
   int length = 3;  // ESC [ ... m
   int fields = 1;  // the left-out reset
-  if (!to.fg.IsDefault()) length += kColourFieldLength, ++fields;
-  if (!to.bg.IsDefault()) length += kColourFieldLength, ++fields;
+  if (!to.fg.IsDefault()) length += ColourFieldLength(to.fg, true), ++fields;
+  if (!to.bg.IsDefault()) length += ColourFieldLength(to.bg, false), ++fields;
   if (to.blink) length += 1, ++fields;
   if (fields == 1) return 3;  // ESC [ m alone
   return length + fields - 1;
@@ -237,8 +255,9 @@ int SgrCost(const std::optional<Colours>& from, const Colours& to) {
   if (*from == to) return 0;
   int length = 3;
   int fields = 0;
-  if (from->fg != to.fg) length += kColourFieldLength, ++fields;
-  if (from->bg != to.bg) length += kColourFieldLength, ++fields;
+  if (IsBright16(from->fg) && IsNormal16(to.fg)) length += 2, ++fields;  // 22
+  if (from->fg != to.fg) length += ColourFieldLength(to.fg, true), ++fields;
+  if (from->bg != to.bg) length += ColourFieldLength(to.bg, false), ++fields;
   if (from->blink != to.blink) length += to.blink ? 1 : 2, ++fields;
   return std::min(length + fields - 1, ResetSgrCost(to));
 }
@@ -318,8 +337,32 @@ std::size_t CompletePrefix(std::string_view s) {
   return complete;
 }
 
+// The colour profiles the program is run in: what its environment announces, and the colours
+// the model terminal then takes from it.
+struct Profile {
+  const char* name;
+  console::ColourProfile profile;
+  std::vector<std::string> environment;
+};
+
+const std::vector<Profile> kProfiles = {
+    {"16 colours   (TERM=xterm, COLORTERM empty)",
+     console::ColourProfile::k16,
+     {"TERM=xterm", "COLORTERM="}},
+    {"256 colours  (TERM=xterm-256color, COLORTERM empty)",
+     console::ColourProfile::k256,
+     {"TERM=xterm-256color", "COLORTERM="}},
+    {"direct colour (TERM=xterm-256color, COLORTERM=truecolor)",
+     console::ColourProfile::kDirect,
+     {"TERM=xterm-256color", "COLORTERM=truecolor"}},
+};
+
 class Screen {
  public:
+  explicit Screen(console::ColourProfile profile = console::ColourProfile::k16)
+      : profile_(profile) {
+    model_.AcceptSgr(ModelTerminal::ProfileSgr(profile));
+  }
   void Feed(std::string_view bytes) {
     pending_.append(bytes);
     const std::size_t n = CompletePrefix(pending_);
@@ -333,7 +376,7 @@ class Screen {
     for (int r = 1; r <= console::kRows; ++r) {
       for (int c = 1; c <= console::kCols; ++c) {
         const std::size_t at = static_cast<std::size_t>(console::CellOffset(r, c));
-        const ModelCell want = ExpectedCell(page[at], page[at + 1]);
+        const ModelCell want = ExpectedCell(page[at], page[at + 1], profile_);
         if (!(model_.At(r, c) == want)) {
           if (why != nullptr) {
             std::ostringstream text;
@@ -349,6 +392,7 @@ class Screen {
   }
 
  private:
+  console::ColourProfile profile_;
   ModelTerminal model_;
   std::string pending_;
 };
@@ -454,11 +498,12 @@ struct Update {
   std::string why;               // what differed, when it did not
 };
 
-// The program in the test support's pseudo-terminal runner, with TERM=xterm-256color, and how
-// much of its output the model terminal has taken.
+// The program in the test support's pseudo-terminal runner, with the environment of a colour
+// profile, and how much of its output the model terminal has taken.
 class Terminal {
  public:
-  explicit Terminal(const std::vector<std::string>& argv) : p_(Options(argv)) {}
+  explicit Terminal(const std::vector<std::string>& argv, const Profile& profile = kProfiles[0])
+      : p_(Options(argv, profile)) {}
 
   pid_t Pid() const { return p_.Pid(); }
   std::int64_t SpawnNs() const { return Ns(p_.SpawnedAt()); }
@@ -535,12 +580,13 @@ class Terminal {
   }
 
  private:
-  static testing_support::PtyOptions Options(const std::vector<std::string>& argv) {
+  static testing_support::PtyOptions Options(const std::vector<std::string>& argv,
+                                             const Profile& profile) {
     testing_support::PtyOptions options;
     options.argv = argv;
     options.cols = console::kCols;
     options.rows = console::kRows;
-    options.environment = {"TERM=xterm-256color"};
+    options.environment = profile.environment;
     return options;
   }
 
@@ -590,6 +636,12 @@ struct Samples {
   std::vector<double> headlessKeysPerSecond, headlessSeconds, headlessCpuSeconds;
   Floor firstFloorParts;
   std::vector<Floor> keyFloorParts;
+  // Per colour profile: the first frame and one Down update.
+  struct PerProfile {
+    std::vector<double> firstBytes, firstFloor, firstRatio, downBytes, downFloor, downRatio;
+    Floor firstParts, downParts;
+  };
+  std::vector<PerProfile> profiles;
   std::string runtimes = "?";
   std::string modes = "?";
   std::vector<std::string> errors;
@@ -761,6 +813,52 @@ class Run {
   std::int64_t keyWrittenNs_ = 0;
 };
 
+// ---- Colour profiles ---------------------------------------------------------------------------
+
+// The program started in one colour profile: its first frame and one Down update, each against
+// its floor, then the exit entry.
+bool MeasureProfile(Samples& s, const Options& o, std::size_t which) {
+  const Profile& profile = kProfiles[which];
+  Samples::PerProfile& out = s.profiles[which];
+  Terminal p({o.program}, profile);
+  Screen screen(profile.profile);
+  auto fail = [&](const std::string& what) {
+    s.errors.push_back(std::string(profile.name) + ": " + what);
+    if (!screen.Model().Ok())
+      s.errors.push_back("the model terminal saw: " + screen.Model().ErrorText());
+    p.Kill();
+    return false;
+  };
+  std::vector<std::string> script;
+  const PageImage first = PageAfter(script);
+  const Update u = p.Await(screen, &first, o.settleMs, o.timeoutMs, p.SpawnNs());
+  if (!u.shown) return fail("first frame never complete: " + u.why);
+  out.firstParts = FloorOf(nullptr, screen.Model());
+  out.firstBytes.push_back(static_cast<double>(u.bytes));
+  out.firstFloor.push_back(out.firstParts.Total());
+  out.firstRatio.push_back(Ratio(u.bytes, out.firstParts));
+
+  script.push_back(kRound[0].pc);
+  const PageImage down = PageAfter(script);
+  if (!LooksRight(kRound[0], down)) return fail("Down: the program's page is not the one meant");
+  const ModelTerminal before = screen.Model();
+  const std::int64_t t = NowNs();
+  if (!p.Write(kRound[0].typed)) return fail("writing a key failed");
+  const Update d = p.Await(screen, &down, o.settleMs, o.timeoutMs, t);
+  if (!d.shown) return fail("Down: update never complete: " + d.why);
+  out.downParts = FloorOf(&before, screen.Model());
+  out.downBytes.push_back(static_cast<double>(d.bytes));
+  out.downFloor.push_back(out.downParts.Total());
+  out.downRatio.push_back(Ratio(d.bytes, out.downParts));
+
+  if (!p.Write("e")) return fail("writing e failed");
+  const Update end = p.Await(screen, nullptr, o.timeoutMs, o.timeoutMs, NowNs());
+  if (!end.ended) return fail("the program did not close the terminal after the exit entry");
+  if (p.Reap(o.timeoutMs) != 0) return fail("the exit entry did not end the program with status 0");
+  if (!screen.Model().Ok()) return fail("the model terminal saw bytes it does not know");
+  return true;
+}
+
 // ---- Headless throughput ------------------------------------------------------------------------
 
 // A keyboard that hands out a key script a byte a key and draws nothing: the key script is
@@ -892,8 +990,10 @@ int Report(const Samples& s, const Options& o) {
   std::printf("  program   %s (%s)\n", o.program.c_str(), built.c_str());
   std::printf("  runtime   the C++ runtime %s\n", s.runtimes.c_str());
   std::printf("  modes     with the Main Menu open: %s\n", s.modes.c_str());
-  std::printf("  terminal  a pseudo-terminal of %d x %d made by the harness, TERM=xterm-256color\n",
-              console::kCols, console::kRows);
+  std::printf(
+      "  terminal  a pseudo-terminal of %d x %d made by the harness, TERM=xterm, COLORTERM"
+      " empty:\n            16 colours (section 7 runs every colour profile)\n",
+      console::kCols, console::kRows);
   std::printf(
       "  runs      %d programs started; per key %d rounds each (%zu samples);"
       " figures: median (min .. max)\n",
@@ -1004,6 +1104,29 @@ int Report(const Samples& s, const Options& o) {
                 v(kps.median >= 100000.0));
   }
 
+  if (!s.profiles.empty() && !s.profiles[0].firstBytes.empty()) {
+    std::printf(
+        "7. Colour profiles: the first frame and one Down update, each against its floor"
+        " (%zu programs a profile)\n",
+        s.profiles[0].firstBytes.size());
+    for (std::size_t k = 0; k < kProfiles.size(); ++k) {
+      const Samples::PerProfile& p = s.profiles[k];
+      if (p.firstBytes.empty() || p.downBytes.empty()) continue;
+      std::printf("   %s\n", kProfiles[k].name);
+      const double first = Summarize(p.firstRatio).max;
+      std::printf("      first frame bytes %s, floor %s: ratio %.3f   target <= 1.05 (worst)  %s\n",
+                  Spread(Summarize(p.firstBytes), "%.0f").c_str(),
+                  Spread(Summarize(p.firstFloor), "%.0f").c_str(), first, v(first <= 1.05));
+      PrintFloor(p.firstParts);
+      const double down = Summarize(p.downRatio).max;
+      std::printf("      Down bytes %s, floor %s: ratio %.3f   target <= 1.15 (worst)  %s\n",
+                  Spread(Summarize(p.downBytes), "%.0f").c_str(),
+                  Spread(Summarize(p.downFloor), "%.0f").c_str(), down, v(down <= 1.15));
+      PrintFloor(p.downParts);
+    }
+    std::printf("\n");
+  }
+
   for (const std::string& e : s.errors) std::printf("ERROR: %s\n", e.c_str());
   std::printf("targets: %d PASS, %d MISS%s\n", v.pass, v.miss,
               s.errors.empty() ? "" : "; the benchmark hit errors (above)");
@@ -1055,12 +1178,16 @@ int main(int argc, char** argv) {
   s.keyFloor.resize(kRound.size());
   s.keyRatio.resize(kRound.size());
   s.keyFloorParts.resize(kRound.size());
+  s.profiles.resize(kProfiles.size());
 
   // The harness's floor and the program, taken in turns so that both see the same machine.
   for (int run = 0; run < o.runs; ++run) {
     MeasurePrintf(s, o);
     Run r(s, o);
     if (!r.Go()) break;
+  }
+  for (int run = 0; run < o.runs; ++run) {
+    for (std::size_t k = 0; k < kProfiles.size(); ++k) MeasureProfile(s, o, k);
   }
   MeasureHeadless(s, o);
   return Report(s, o);

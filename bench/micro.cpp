@@ -1,5 +1,6 @@
 // Microbenchmarks of the hot paths: writing a full row, saving and restoring the screen, one
-// pass of the pop-up menu, and the renderer's diff of one changed row and of a whole page.
+// pass of the pop-up menu, and the renderer's diff of one changed row and of a whole page, in
+// each colour profile (argument 0: 16 colours, 1: 256, 2: direct colour).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -129,9 +130,16 @@ void PutRow(PageImage& page, int row, std::uint8_t code, std::uint8_t attribute)
   }
 }
 
+// The colour profile a renderer benchmark runs in: its argument, 0 to 2.
+console::ColourProfile ProfileOf(const benchmark::State& state) {
+  static constexpr console::ColourProfile kProfiles[] = {
+      console::ColourProfile::k16, console::ColourProfile::k256, console::ColourProfile::kDirect};
+  return kProfiles[state.range(0)];
+}
+
 // The renderer brought from one page to the other and back.
 void RenderAlternating(benchmark::State& state, const PageImage& a, const PageImage& b) {
-  console::Renderer renderer;
+  console::Renderer renderer(ProfileOf(state));
   const console::View va{a, 1, 1, false};
   const console::View vb{b, 1, 1, false};
   renderer.Update(va);
@@ -154,7 +162,7 @@ void BM_RenderOneChangedRow(benchmark::State& state) {
   PutRow(b, 12, 'x', 0x4F);
   RenderAlternating(state, a, b);
 }
-BENCHMARK(BM_RenderOneChangedRow);
+BENCHMARK(BM_RenderOneChangedRow)->ArgName("profile")->DenseRange(0, 2);
 
 // Every cell changed.
 void BM_RenderWholeChangedPage(benchmark::State& state) {
@@ -162,19 +170,19 @@ void BM_RenderWholeChangedPage(benchmark::State& state) {
   const PageImage b = Filled(0xDB, 0x4E);
   RenderAlternating(state, a, b);
 }
-BENCHMARK(BM_RenderWholeChangedPage);
+BENCHMARK(BM_RenderWholeChangedPage)->ArgName("profile")->DenseRange(0, 2);
 
 // Nothing changed: a block restore of the page that was already shown, every row compared.
 void BM_RenderUnchangedPage(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
   RenderAlternating(state, a, a);
 }
-BENCHMARK(BM_RenderUnchangedPage);
+BENCHMARK(BM_RenderUnchangedPage)->ArgName("profile")->DenseRange(0, 2);
 
 // The first frame: all 2000 cells from an unknown terminal.
 void BM_RenderFirstFrame(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
-  console::Renderer renderer;
+  console::Renderer renderer(ProfileOf(state));
   std::size_t bytes = 0;
   for (auto _ : state) {
     renderer.Invalidate();
@@ -185,7 +193,7 @@ void BM_RenderFirstFrame(benchmark::State& state) {
   state.counters["bytes/update"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RenderFirstFrame);
+BENCHMARK(BM_RenderFirstFrame)->ArgName("profile")->DenseRange(0, 2);
 
 }  // namespace
 

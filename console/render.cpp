@@ -25,42 +25,94 @@ constexpr int kRowBytes = 2 * kCols;
 constexpr std::size_t kOutReserve = 32 * 1024;
 
 // ---- Colours ----------------------------------------------------------------------------------
+//
+// A colour sequence names either only the fields that change, or a reset and every field,
+// whichever is shorter. In the 16-colour profile the bright foregrounds 8 to 15 go as SGR 90 to
+// 97, which on the Linux console also switch its intensity on; a later 30 to 37 does not switch
+// it off there. So a change from a bright to a normal foreground always clears it, with 22 or by
+// the reset. The 256 and direct profiles never send 90 to 97 and never set intensity (the Linux
+// console sets its intensity from every 38;5 and 38;2 colour itself), so they need no 22.
 
-// The ANSI number of a PC colour 0 to 7: the two orders differ in bits 0 and 2.
-constexpr int AnsiColor(int pc) {
-  return (pc & 2) | ((pc & 1) << 2) | ((pc >> 2) & 1);
+// The SGR fields of the PC colours in one profile.
+struct Palette {
+  std::array<std::string_view, 16> fg;
+  std::array<std::string_view, 8> bg;
+  bool brightSetsIntensity;
+};
+
+// The ANSI order differs from the PC's in bits 0 and 2.
+constexpr Palette kPalette16 = {{"30", "34", "32", "36", "31", "35", "33", "37", "90", "94", "92",
+                                 "96", "91", "95", "93", "97"},
+                                {"40", "44", "42", "46", "41", "45", "43", "47"},
+                                true};
+
+// The nearest entries of the 6 x 6 x 6 cube (levels 0, 95, 135, 175, 215, 255) and the grey
+// ramp (8 + 10k) to the PC's colours, by distance in CIELAB; never 0 to 15, which the terminal's
+// theme colours.
+constexpr Palette kPalette256 = {
+    {"38;5;16", "38;5;19", "38;5;34", "38;5;37", "38;5;124", "38;5;127", "38;5;130", "38;5;248",
+     "38;5;240", "38;5;63", "38;5;83", "38;5;87", "38;5;203", "38;5;207", "38;5;227", "38;5;231"},
+    {"48;5;16", "48;5;19", "48;5;34", "48;5;37", "48;5;124", "48;5;127", "48;5;130", "48;5;248"},
+    false};
+
+// The PC's own colours: 00, AA, 55 and FF in each of red, green and blue.
+constexpr Palette kPaletteDirect = {
+    {"38;2;0;0;0", "38;2;0;0;170", "38;2;0;170;0", "38;2;0;170;170", "38;2;170;0;0",
+     "38;2;170;0;170", "38;2;170;85;0", "38;2;170;170;170", "38;2;85;85;85", "38;2;85;85;255",
+     "38;2;85;255;85", "38;2;85;255;255", "38;2;255;85;85", "38;2;255;85;255", "38;2;255;255;85",
+     "38;2;255;255;255"},
+    {"48;2;0;0;0", "48;2;0;0;170", "48;2;0;170;0", "48;2;0;170;170", "48;2;170;0;0",
+     "48;2;170;0;170", "48;2;170;85;0", "48;2;170;170;170"},
+    false};
+
+constexpr const Palette& PaletteOf(ColourProfile profile) {
+  switch (profile) {
+    case ColourProfile::k256:
+      return kPalette256;
+    case ColourProfile::kDirect:
+      return kPaletteDirect;
+    case ColourProfile::k16:
+      break;
+  }
+  return kPalette16;
 }
-constexpr int ForegroundCode(int attribute) {
-  const int fg = attribute & 0x0F;
-  return (fg < 8 ? 30 : 90) + AnsiColor(fg & 7);
+
+constexpr std::string_view Foreground(const Palette& p, int attribute) {
+  return p.fg[static_cast<std::size_t>(attribute & 0x0F)];
 }
-constexpr int BackgroundCode(int attribute) {
-  return 40 + AnsiColor((attribute >> 4) & 7);
+constexpr std::string_view Background(const Palette& p, int attribute) {
+  return p.bg[static_cast<std::size_t>((attribute >> 4) & 7)];
 }
 constexpr bool Blinks(int attribute) {
   return (attribute & 0x80) != 0;
 }
-
-// "ESC[0;FF;BBm", with ";5" when the cell blinks.
-constexpr int FullSgrLength(int to) {
-  return Blinks(to) ? 12 : 10;
+// The change leaves a bright foreground for a normal one where that must clear intensity.
+constexpr bool ClearsIntensity(const Palette& p, int from, int to) {
+  return p.brightSetsIntensity && (from & 0x08) != 0 && (to & 0x08) == 0;
 }
 
-// "ESC[...m" naming only the fields that differ.
-constexpr int ChangedSgrLength(int from, int to) {
+// "ESC[0;FG;BGm", with ";5" when the cell blinks.
+constexpr int FullSgrLength(const Palette& p, int to) {
+  return 6 + static_cast<int>(Foreground(p, to).size() + Background(p, to).size()) +
+         (Blinks(to) ? 2 : 0);
+}
+
+// "ESC[...m" naming only the fields that differ, 22 first where intensity must be cleared.
+constexpr int ChangedSgrLength(const Palette& p, int from, int to) {
   int fields = 0;
   int length = 3;
-  if (((from ^ to) & 0x0F) != 0) length += 2, ++fields;
-  if (((from ^ to) & 0x70) != 0) length += 2, ++fields;
+  if (ClearsIntensity(p, from, to)) length += 2, ++fields;
+  if (((from ^ to) & 0x0F) != 0) length += static_cast<int>(Foreground(p, to).size()), ++fields;
+  if (((from ^ to) & 0x70) != 0) length += static_cast<int>(Background(p, to).size()), ++fields;
   if (((from ^ to) & 0x80) != 0) length += Blinks(to) ? 1 : 2, ++fields;
   return length + fields - 1;
 }
 
 // The bytes of the shortest colour sequence from `from` (-1: unknown) to `to`.
-constexpr int SgrLength(int from, int to) {
+constexpr int SgrLength(const Palette& p, int from, int to) {
   if (from == to) return 0;
-  if (from < 0) return FullSgrLength(to);
-  return std::min(ChangedSgrLength(from, to), FullSgrLength(to));
+  if (from < 0) return FullSgrLength(p, to);
+  return std::min(ChangedSgrLength(p, from, to), FullSgrLength(p, to));
 }
 
 // ---- Numbers and glyphs -----------------------------------------------------------------------
@@ -261,8 +313,14 @@ int ClampInt(int v, int lo, int hi) {
 
 }  // namespace
 
+ColourProfile ColourProfileFor(std::string_view term, std::string_view colorterm) {
+  if (colorterm == "truecolor" || colorterm == "24bit") return ColourProfile::kDirect;
+  if (term.ends_with("-256color")) return ColourProfile::k256;
+  return ColourProfile::k16;
+}
+
 // The terminal is taken to be as EnterSequence leaves it: cursor hidden, autowrap off.
-Renderer::Renderer() {
+Renderer::Renderer(ColourProfile profile) : profile_(profile) {
   out_.reserve(kOutReserve);
 }
 
@@ -351,18 +409,19 @@ void Renderer::SendCell(int row, int col, const std::uint8_t* cells) {
 // moving further left and sending again the cells up to it when that costs fewer bytes.
 void Renderer::PlaceAt(int row, int col, const std::uint8_t* cells) {
   const auto& lengths = GlyphLengths();
+  const Palette& palette = PaletteOf(profile_);
   auto attr = [cells](int c) { return static_cast<int>(cells[2 * (c - 1) + 1]); };
   const MovePlan direct = PlanMove(row_, col_, row, col);
-  int best = direct.cost + SgrLength(attribute_, attr(col));
+  int best = direct.cost + SgrLength(palette, attribute_, attr(col));
   int bestStart = col;
   MovePlan bestPlan = direct;
   // The bytes of sending cells start .. col - 1 again, with the colour changes up to col.
   int tail = 0;
   for (int start = col - 1; start >= 1; --start) {
-    tail += lengths[cells[2 * (start - 1)]] + SgrLength(attr(start), attr(start + 1));
+    tail += lengths[cells[2 * (start - 1)]] + SgrLength(palette, attr(start), attr(start + 1));
     if (tail >= best) break;
     const MovePlan plan = PlanMove(row_, col_, row, start);
-    const int cost = plan.cost + SgrLength(attribute_, attr(start)) + tail;
+    const int cost = plan.cost + SgrLength(palette, attribute_, attr(start)) + tail;
     if (cost < best) {
       best = cost;
       bestStart = start;
@@ -392,23 +451,25 @@ void Renderer::MoveTo(int row, int col) {
 
 void Renderer::SetAttribute(int attribute) {
   if (attribute == attribute_) return;
+  const Palette& p = PaletteOf(profile_);
   out_ += "\x1b[";
-  if (attribute_ < 0 || FullSgrLength(attribute) < ChangedSgrLength(attribute_, attribute)) {
+  if (attribute_ < 0 || FullSgrLength(p, attribute) < ChangedSgrLength(p, attribute_, attribute)) {
     out_ += "0;";
-    AppendNumber(out_, ForegroundCode(attribute));
+    out_ += Foreground(p, attribute);
     out_.push_back(';');
-    AppendNumber(out_, BackgroundCode(attribute));
+    out_ += Background(p, attribute);
     if (Blinks(attribute)) out_ += ";5";
   } else {
     bool first = true;
-    auto field = [&](int code) {
+    auto field = [&](std::string_view text) {
       if (!first) out_.push_back(';');
       first = false;
-      AppendNumber(out_, code);
+      out_ += text;
     };
-    if (((attribute ^ attribute_) & 0x0F) != 0) field(ForegroundCode(attribute));
-    if (((attribute ^ attribute_) & 0x70) != 0) field(BackgroundCode(attribute));
-    if (((attribute ^ attribute_) & 0x80) != 0) field(Blinks(attribute) ? 5 : 25);
+    if (ClearsIntensity(p, attribute_, attribute)) field("22");
+    if (((attribute ^ attribute_) & 0x0F) != 0) field(Foreground(p, attribute));
+    if (((attribute ^ attribute_) & 0x70) != 0) field(Background(p, attribute));
+    if (((attribute ^ attribute_) & 0x80) != 0) field(Blinks(attribute) ? "5" : "25");
   }
   out_.push_back('m');
   attribute_ = attribute;

@@ -2,6 +2,7 @@
 // one judge of what changed: every update compares each row with the frame last sent.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,9 +11,22 @@
 
 namespace console {
 
+// How the 16 PC colours are sent to the terminal.
+enum class ColourProfile : std::uint8_t {
+  k16,      // the terminal's own 16 colours: SGR 30-37 and 90-97, 40-47
+  k256,     // the nearest entries of the fixed 256-colour cube and grey ramp: 38;5;n, 48;5;n
+  kDirect,  // the PC's exact colours: 38;2;r;g;b, 48;2;r;g;b
+};
+
+// The profile a terminal announces through its TERM and COLORTERM values (empty when unset):
+// COLORTERM truecolor or 24bit gives direct colour, else a TERM ending in -256color gives 256
+// colours, else the 16 colours.
+ColourProfile ColourProfileFor(std::string_view term, std::string_view colorterm);
+
 class Renderer {
  public:
-  Renderer();
+  explicit Renderer(ColourProfile profile = ColourProfile::k16);
+  ColourProfile Profile() const { return profile_; }
   // The modes for the run: cursor hidden, autowrap off.
   static std::string_view EnterSequence();
   // The modes given back for the shell, without moving the cursor: colours reset, autowrap
@@ -41,6 +55,7 @@ class Renderer {
   void StartDrawing();
   void PlaceCursor(const View& view);
 
+  ColourProfile profile_;
   PageImage sent_{};
   bool valid_ = false;
   int row_ = 0;  // the terminal's cursor, 0 when unknown

@@ -105,6 +105,13 @@ std::string TermProblem(const char* term) {
   return {};
 }
 
+// The colours the terminal announces it can show: TERM and COLORTERM.
+ColourProfile AnnouncedProfile() {
+  const char* term = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  return ColourProfileFor(term != nullptr ? term : "", colorterm != nullptr ? colorterm : "");
+}
+
 // Writes everything to a descriptor that may be a pipe or a file (the failure report on a
 // redirected standard output), or gives up quietly when the other side has gone.
 void WriteAll(int fd, std::string_view bytes) {
@@ -133,7 +140,7 @@ struct Terminal::State {
   // otherwise the display itself (read only for its answers).
   int answersFd = -1;
   sig::Plumbing signals;
-  Renderer renderer;
+  Renderer renderer{AnnouncedProfile()};
   KeyDecoder decoder;  // the keys, and the answers when they come with them
   KeyDecoder answers;  // the display's answers, when the keys come from elsewhere
   tty::Output out;

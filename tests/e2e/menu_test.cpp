@@ -46,6 +46,40 @@ TEST_F(ProgramInTmux, DownAndUpMoveTheBarRoundTheEntries) {
   }
 }
 
+// The program told by TERM and COLORTERM what the terminal can show: the start-up picture, and
+// the bar moved off an entry (bright white on red to black on white), in that profile's colours.
+struct ProfileCase {
+  const char* name;
+  PaneTerminal terminal;
+  console::ColourProfile profile;
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ColoursInTmux : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(ColoursInTmux, StartUpPictureAndBarInTheProfilesColours) {
+  const ProfileCase& c = GetParam();
+  TmuxSession tmux({TOLLVAN1_PATH}, std::nullopt, false, c.terminal);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen(InProfile(WithMenu(kMainMenu, 1), c.profile),
+                                 "the start-up picture in the profile's colours"));
+  tmux.SendKeys({"Down"});
+  ASSERT_TRUE(
+      tmux.WaitForScreen(InProfile(WithMenu(kMainMenu, 2), c.profile), "the bar on entry 2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, ColoursInTmux,
+    ::testing::Values(ProfileCase{"SixteenColours", {"screen", ""}, console::ColourProfile::k16},
+                      ProfileCase{"Table256", {"tmux-256color", ""}, console::ColourProfile::k256},
+                      ProfileCase{"DirectColour",
+                                  {"tmux-256color", "truecolor"},
+                                  console::ColourProfile::kDirect}),
+    [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
+
 struct ChoiceCase {
   const char* name;
   std::vector<std::string> keys;  // after the Main Menu is open

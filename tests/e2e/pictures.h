@@ -1,11 +1,14 @@
 // The pictures the program must show, cell by cell, as a terminal shows them: glyphs in UTF-8,
-// colours in ANSI numbering (the program's blue is ANSI 4, its red ANSI 1).
+// colours in ANSI numbering (the program's blue is ANSI 4, its red ANSI 1), or in a colour
+// profile's own values.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/renderer.h"
+#include "support/model_terminal.h"
 #include "support/tmux_session.h"
 
 namespace e2e {
@@ -116,6 +119,23 @@ inline Cells Confirmation(std::string_view entry, int col) {
 inline Cells Cleared() {
   Cells cells;
   for (int row = 1; row <= kRows; ++row) Put(cells, row, 1, Repeat(" ", kCols), kWhite, kBlue);
+  return cells;
+}
+
+// The same cells in the colours a profile sends: each ANSI colour 0 to 15 becomes its PC
+// colour's nearest 256-colour entry, or the PC colour's exact RGB value.
+inline Cells InProfile(Cells cells, console::ColourProfile profile) {
+  auto convert = [profile](const testing_support::Color& ansi) {
+    if (!ansi.IsIndex() || ansi.index() > 15) return ansi;
+    // Swapping bits 0 and 2 goes either way between the ANSI and the PC numbering.
+    return testing_support::ExpectedColour(testing_support::AnsiOfPc(ansi.index()), profile);
+  };
+  for (auto& row : cells) {
+    for (Cell& cell : row) {
+      cell.fg = convert(cell.fg);
+      cell.bg = convert(cell.bg);
+    }
+  }
   return cells;
 }
 

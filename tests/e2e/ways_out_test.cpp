@@ -136,6 +136,8 @@ PtyOptions Options(const char* program, bool keysFromPipe = false) {
   PtyOptions options;
   options.argv = {program};
   options.keysFromPipe = keysFromPipe;
+  // A terminal of 16 colours, the model terminal's, whatever the test's own terminal announces.
+  options.environment = {"TERM=xterm", "COLORTERM="};
   return options;
 }
 

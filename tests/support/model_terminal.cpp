@@ -1,6 +1,8 @@
 // The model terminal: see model_terminal.h.
 #include "support/model_terminal.h"
 
+#include <array>
+#include <cmath>
 #include <utility>
 
 #include "console/cp437.h"
@@ -17,10 +19,76 @@ int AnsiOfPc(int pc) {
   return kAnsi[pc & 15];
 }
 
-ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute) {
+int TableRgb(int index) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const int grey = 8 + 10 * (index - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int i = index - 16;
+  return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
+}
+
+namespace {
+
+// CIE L*a*b* of an sRGB colour 0xRRGGBB, D65 white.
+std::array<double, 3> Lab(int rgb) {
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(rgb >> 16 & 255);
+  const double g = linear(rgb >> 8 & 255);
+  const double b = linear(rgb & 255);
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  auto f = [](double t) {
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+  };
+  return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+}  // namespace
+
+int Nearest256(int rgb) {
+  const std::array<double, 3> want = Lab(rgb);
+  int best = 16;
+  double bestDistance = 1e300;
+  for (int index = 16; index < 256; ++index) {
+    const std::array<double, 3> have = Lab(TableRgb(index));
+    double d = 0;
+    for (std::size_t k = 0; k < 3; ++k) d += (have[k] - want[k]) * (have[k] - want[k]);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = index;
+    }
+  }
+  return best;
+}
+
+Color ExpectedColour(int pc, ColourProfile profile) {
+  static const std::array<int, 16> kNearest = [] {
+    std::array<int, 16> n{};
+    for (std::size_t i = 0; i < 16; ++i) n[i] = Nearest256(kPcRgb[i]);
+    return n;
+  }();
+  const int rgb = kPcRgb[pc & 15];
+  switch (profile) {
+    case ColourProfile::k256:
+      return Color::Index(kNearest[static_cast<std::size_t>(pc & 15)]);
+    case ColourProfile::kDirect:
+      return Color::Rgb(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+    case ColourProfile::k16:
+      break;
+  }
+  return Color::Index(AnsiOfPc(pc));
+}
+
+ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute, ColourProfile profile) {
   return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
-                   AnsiOfPc(attribute & 0x0F), AnsiOfPc((attribute >> 4) & 7),
-                   (attribute & 0x80) != 0};
+                   ExpectedColour(attribute & 0x0F, profile),
+                   ExpectedColour((attribute >> 4) & 7, profile), (attribute & 0x80) != 0};
 }
 
 std::optional<char32_t> DecodeUtf8(std::string_view s) {
@@ -57,16 +125,33 @@ std::optional<char32_t> DecodeUtf8(std::string_view s) {
 }
 
 const std::vector<SgrKind>& ModelTerminal::SixteenColourSgr() {
-  static const std::vector<SgrKind> kinds = {SgrKind::kReset,    SgrKind::kBlink,
-                                             SgrKind::kSteady,   SgrKind::kFgAnsi,
-                                             SgrKind::kFgBright, SgrKind::kBgAnsi};
+  static const std::vector<SgrKind> kinds = {
+      SgrKind::kReset,  SgrKind::kBlink,    SgrKind::kSteady, SgrKind::kNormalIntensity,
+      SgrKind::kFgAnsi, SgrKind::kFgBright, SgrKind::kBgAnsi};
   return kinds;
 }
 
-ModelTerminal::ModelTerminal(int cols, int rows, bool lineFeedReturns)
+const std::vector<SgrKind>& ModelTerminal::ProfileSgr(ColourProfile profile) {
+  static const std::vector<SgrKind> k256 = {SgrKind::kReset, SgrKind::kBlink, SgrKind::kSteady,
+                                            SgrKind::kFg256, SgrKind::kBg256};
+  static const std::vector<SgrKind> kDirect = {SgrKind::kReset, SgrKind::kBlink, SgrKind::kSteady,
+                                               SgrKind::kFgRgb, SgrKind::kBgRgb};
+  switch (profile) {
+    case ColourProfile::k256:
+      return k256;
+    case ColourProfile::kDirect:
+      return kDirect;
+    case ColourProfile::k16:
+      break;
+  }
+  return SixteenColourSgr();
+}
+
+ModelTerminal::ModelTerminal(int cols, int rows, bool lineFeedReturns, SgrRules rules)
     : cols_(cols),
       rows_(rows),
       lineFeedReturns_(lineFeedReturns),
+      rules_(rules),
       cells_(static_cast<std::size_t>(cols * rows)) {
   AcceptSgr(SixteenColourSgr());
 }
@@ -165,7 +250,7 @@ std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
       ++row_;
   }
   Cell(row_, col_) =
-      ModelCell{std::string(bytes.substr(i, size)), sgr_.fg, sgr_.bg, sgr_.blink, sgr_.bold};
+      ModelCell{std::string(bytes.substr(i, size)), ShownFg(), sgr_.bg, sgr_.blink, sgr_.bold};
   if (col_ < cols_)
     ++col_;
   else if (autowrap_)
@@ -299,13 +384,31 @@ std::size_t ModelTerminal::Escape(std::string_view bytes, std::size_t i) {
 }
 
 void ModelTerminal::Sgr(std::string_view bytes, std::size_t start, std::string_view parameters) {
+  const bool linuxRules = rules_ == SgrRules::kLinuxConsole;
   for (const SgrChange& change : ParseSgr(parameters)) {
     const bool accepted = (acceptedSgr_ >> static_cast<unsigned>(change.kind) & 1u) != 0 &&
                           (acceptSubParameters_ || !change.subParameters);
-    if (accepted) {
-      sgr_.Apply(change);
-    } else {
+    // 38;5;n and 48;5;n below 16 are the theme's colours again, not the fixed table's.
+    const bool themed = (change.kind == SgrKind::kFg256 || change.kind == SgrKind::kBg256) &&
+                        change.color.index() < 16;
+    if (!accepted || themed) {
       Error(bytes, start, "colour parameter " + change.text);
+      continue;
+    }
+    sgr_.Apply(change);
+    switch (change.kind) {
+      case SgrKind::kReset:
+      case SgrKind::kNormalIntensity:
+        bright_ = false;
+        break;
+      case SgrKind::kFgBright:
+        if (linuxRules) {
+          sgr_.fg = Color(sgr_.fg.index() - 8);
+          bright_ = true;
+        }
+        break;
+      default:
+        break;
     }
   }
 }

@@ -2,7 +2,9 @@
 // the cursor, and the cursor and autowrap modes, driven by exactly the bytes the renderer may
 // send. Every other control byte or sequence is recorded as an error, so a stray control is
 // caught instead of being interpreted; so is every colour change (SGR) of a kind the caller has
-// not accepted (by default the renderer's 16-colour vocabulary). Bytes in, cells out; no I/O.
+// not accepted (by default the renderer's 16-colour vocabulary). Its colour rules are xterm's or
+// the Linux console's, on which SGR 90 to 97 also switch on an intensity that 30 to 37 keep.
+// Bytes in, cells out; no I/O.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +17,12 @@
 #include <vector>
 
 #include "console/page.h"
+#include "console/renderer.h"
 #include "support/sgr.h"
 
 namespace testing_support {
+
+using console::ColourProfile;
 
 struct ModelCell {
   std::string glyph = " ";  // one character, UTF-8
@@ -34,22 +39,52 @@ std::ostream& operator<<(std::ostream& os, const ModelCell& cell);
 // The ANSI colour that shows a PC colour 0 to 15.
 int AnsiOfPc(int pc);
 
-// How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank), the mapped
-// colours, and blink as the terminal's blink.
-ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute);
+// The PC's own colours, 0xRRGGBB.
+inline constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The colour of entry 16 to 255 of the fixed 256-colour table, 0xRRGGBB: the 6 x 6 x 6 cube
+// (levels 0, 95, 135, 175, 215, 255), then the grey ramp (8 + 10k).
+int TableRgb(int index);
+
+// The entry 16 to 255 of the fixed table nearest to a colour 0xRRGGBB by distance in CIELAB
+// (the first of equals).
+int Nearest256(int rgb);
+
+// The colour a terminal shows for a PC colour 0 to 15 in a profile: the ANSI colour, the nearest
+// table entry, or the PC's exact RGB value.
+Color ExpectedColour(int pc, ColourProfile profile);
+
+// How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank), the colours as the
+// profile sends them, and blink as the terminal's blink.
+ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute,
+                       ColourProfile profile = ColourProfile::k16);
+
+// How the terminal takes colour sequences.
+enum class SgrRules : std::uint8_t {
+  kXterm,  // 90 to 97 are the colours 8 to 15
+  // 90 to 97 set the colour 0 to 7 and switch intensity on; it stays on until 0 or 22, and a
+  // colour 30 to 37 shows as 8 to 15 while it is on.
+  kLinuxConsole,
+};
 
 // The code point of a string that is exactly one well-formed UTF-8 character.
 std::optional<char32_t> DecodeUtf8(std::string_view s);
 
 class ModelTerminal {
  public:
-  // The colour changes the renderer sends in 16 colours: 0, 5, 25, 30-37, 90-97, 40-47.
+  // The colour changes the renderer sends in 16 colours: 0, 5, 25, 22, 30-37, 90-97, 40-47.
   static const std::vector<SgrKind>& SixteenColourSgr();
+  // The colour changes the renderer sends in a profile: in 256 colours 0, 5, 25, 38;5;n and
+  // 48;5;n; in direct colour 0, 5, 25, 38;2;r;g;b and 48;2;r;g;b.
+  static const std::vector<SgrKind>& ProfileSgr(ColourProfile profile);
 
   // A fresh terminal: blank, default colours, cursor shown at the top-left, autowrap on. With
   // lineFeedReturns, LF also returns to column 1 (output processing that turns LF into CR LF).
+  // It takes the colour changes of the 16-colour profile until AcceptSgr says otherwise.
   explicit ModelTerminal(int cols = console::kCols, int rows = console::kRows,
-                         bool lineFeedReturns = false);
+                         bool lineFeedReturns = false, SgrRules rules = SgrRules::kXterm);
 
   // The colour changes taken from now on; any other is recorded as an error. With
   // subParameters, the ':' forms of 38 and 48 are taken too (the renderer writes ';').
@@ -75,7 +110,7 @@ class ModelTerminal {
   bool CursorVisible() const { return cursorVisible_; }
   bool Autowrap() const { return autowrap_; }
   // The colours the next character is written in.
-  Color Fg() const { return sgr_.fg; }
+  Color Fg() const { return ShownFg(); }
   Color Bg() const { return sgr_.bg; }
   bool Blink() const { return sgr_.blink; }
 
@@ -102,10 +137,17 @@ class ModelTerminal {
   // ESC at i; returns the offset after the sequence.
   std::size_t Escape(std::string_view bytes, std::size_t i);
   void Sgr(std::string_view bytes, std::size_t start, std::string_view parameters);
+  // The foreground a character is written in: under the Linux console's rules a colour 0 to 7
+  // shows as 8 to 15 while intensity is on.
+  Color ShownFg() const {
+    const int index = sgr_.fg.index();
+    return bright_ && index >= 0 && index < 8 ? Color(index + 8) : sgr_.fg;
+  }
 
   int cols_;
   int rows_;
   bool lineFeedReturns_;
+  SgrRules rules_;
   std::vector<ModelCell> cells_;
   int row_ = 1;
   int col_ = 1;
@@ -113,6 +155,7 @@ class ModelTerminal {
   bool cursorVisible_ = true;
   bool autowrap_ = true;
   SgrState sgr_;
+  bool bright_ = false;            // the Linux console's intensity
   std::uint32_t acceptedSgr_ = 0;  // a bit for each SgrKind taken
   bool acceptSubParameters_ = false;
   std::map<int, bool> modes_;

@@ -159,11 +159,18 @@ TempDir::~TempDir() {
 }
 
 TmuxSession::TmuxSession(const std::vector<std::string>& argv,
-                         const std::optional<std::filesystem::path>& stdinFile, bool stdoutToFile)
-    : socket_((dir_ / "tmux").string()) {
+                         const std::optional<std::filesystem::path>& stdinFile, bool stdoutToFile,
+                         const PaneTerminal& terminal)
+    : socket_((dir_ / "tmux").string()), config_((dir_ / "tmux.conf").string()) {
+  // TERM in the pane comes from the server's default-terminal, which must be set before the
+  // first pane is made: in the file the server reads when it starts.
+  WriteFile(config_, "set-option -g default-terminal " + ShellQuote(terminal.term) + "\n");
   // The command's exit status goes to a file; the pane then stays, showing the last picture,
   // for a bounded time even if nobody kills the server.
-  std::string script = "\"$@\"";
+  std::string script = terminal.colorterm.empty()
+                           ? "unset COLORTERM; "
+                           : "COLORTERM=" + ShellQuote(terminal.colorterm) + "; export COLORTERM; ";
+  script += "\"$@\"";
   if (stdinFile) script += " <" + ShellQuote(stdinFile->string());
   if (stdoutToFile) script += " >" + ShellQuote((dir_ / "stdout").string());
   script += "; echo $? >" + ShellQuote((dir_ / "status.part").string()) + "; mv " +
@@ -240,7 +247,7 @@ std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 ProcessResult TmuxSession::Tmux(std::vector<std::string> args) {
-  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
+  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", config_};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv, "/dev/null", 10s);
 }

@@ -125,6 +125,14 @@ std::string Differences(const Cells& actual, const Cells& expected);
 // ---------------------------------------------------------------------------------------------
 // The tmux session
 
+// The terminal the command in the pane is told it runs on, whatever the machine's own: TERM as
+// tmux sets it in the pane (its default-terminal option) and COLORTERM (unset when empty). The
+// default announces 16 colours.
+struct PaneTerminal {
+  std::string term = "screen";
+  std::string colorterm;
+};
+
 class TmuxSession {
  public:
   // A check of the screen: empty when it holds, otherwise what is wrong.
@@ -134,7 +142,7 @@ class TmuxSession {
   // with stdoutToFile its standard output goes to a file that Stdout() reads.
   explicit TmuxSession(const std::vector<std::string>& argv,
                        const std::optional<std::filesystem::path>& stdinFile = std::nullopt,
-                       bool stdoutToFile = false);
+                       bool stdoutToFile = false, const PaneTerminal& terminal = {});
 
   ~TmuxSession();
 
@@ -176,6 +184,7 @@ class TmuxSession {
   TempDir dir_;
   std::string socket_;  // in the session's own directory: a private server, whose socket
                         // goes away with the directory (tmux leaves it behind on exit)
+  std::string config_;  // the server's options, read when it starts
   bool started_ = false;
 };
 

@@ -24,6 +24,8 @@
 namespace {
 
 using console::CellOffset;
+using console::ColourProfile;
+using console::ColourProfileFor;
 using console::Cp437FromUnicode;
 using console::Cp437Glyph;
 using console::kCols;
@@ -31,10 +33,13 @@ using console::kRows;
 using console::PageImage;
 using console::Renderer;
 using console::View;
+using testing_support::Color;
 using testing_support::DecodeUtf8;
 using testing_support::ExpectedCell;
+using testing_support::ExpectedColour;
 using testing_support::ModelCell;
 using testing_support::ModelTerminal;
+using testing_support::SgrRules;
 
 // ---- Pages ------------------------------------------------------------------------------------
 
@@ -106,11 +111,29 @@ PageImage MenuPage(int barRow) {
 
 // ---- A renderer and the terminal it draws on --------------------------------------------------
 
+// A colour profile and the colour rules of the terminal it is shown on: every profile on
+// xterm's rules, and the 16 colours also on the Linux console's.
+struct ColourSetup {
+  const char* name;
+  ColourProfile profile;
+  SgrRules rules;
+};
+constexpr ColourSetup kSetups[] = {
+    {"Colours16", ColourProfile::k16, SgrRules::kXterm},
+    {"Colours16LinuxConsole", ColourProfile::k16, SgrRules::kLinuxConsole},
+    {"Colours256", ColourProfile::k256, SgrRules::kXterm},
+    {"DirectColour", ColourProfile::kDirect, SgrRules::kXterm},
+};
+
 struct Screen {
-  explicit Screen(ModelTerminal model = ModelTerminal(), bool enter = true)
-      : term(std::move(model)) {
+  explicit Screen(ModelTerminal model = ModelTerminal(), bool enter = true,
+                  ColourProfile colours = ColourProfile::k16)
+      : renderer(colours), term(std::move(model)), profile(colours) {
+    term.AcceptSgr(ModelTerminal::ProfileSgr(colours));
     if (enter) term.Apply(Renderer::EnterSequence());
   }
+  explicit Screen(const ColourSetup& setup, bool lineFeedReturns = false, bool enter = true)
+      : Screen(ModelTerminal(kCols, kRows, lineFeedReturns, setup.rules), enter, setup.profile) {}
   std::string Show(const PageImage& page, bool visible = false, int row = 1, int col = 1) {
     std::string bytes = renderer.Update(View{page, row, col, visible});
     term.Apply(bytes);
@@ -118,15 +141,18 @@ struct Screen {
   }
   Renderer renderer;
   ModelTerminal term;
+  ColourProfile profile;
 };
 
-// Empty when the terminal shows the page in its top-left 80 x 25 cells; else what differs.
+// Empty when the terminal shows the page in its top-left 80 x 25 cells in the profile's
+// colours; else what differs.
 template <typename Terminal>
-std::string Mismatch(const Terminal& term, const PageImage& page) {
+std::string Mismatch(const Terminal& term, const PageImage& page,
+                     ColourProfile profile = ColourProfile::k16) {
   if (!term.Ok()) return "terminal errors:\n" + term.ErrorText();
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
-      const ModelCell want = ExpectedCell(CodeAt(page, row, col), AttrAt(page, row, col));
+      const ModelCell want = ExpectedCell(CodeAt(page, row, col), AttrAt(page, row, col), profile);
       if (term.At(row, col) != want) {
         std::ostringstream os;
         os << "cell " << row << "," << col << " (code " << int(CodeAt(page, row, col))
@@ -141,6 +167,10 @@ std::string Mismatch(const Terminal& term, const PageImage& page) {
 
 #define EXPECT_SHOWS(term, page) EXPECT_EQ(Mismatch((term), (page)), "")
 #define ASSERT_SHOWS(term, page) ASSERT_EQ(Mismatch((term), (page)), "")
+#define EXPECT_SCREEN_SHOWS(screen, page) \
+  EXPECT_EQ(Mismatch((screen).term, (page), (screen).profile), "")
+#define ASSERT_SCREEN_SHOWS(screen, page) \
+  ASSERT_EQ(Mismatch((screen).term, (page), (screen).profile), "")
 
 // ---- The least bytes a terminal update can take -----------------------------------------------
 //
@@ -234,19 +264,36 @@ Distances ShortestMoves(int r0, int c0, bool resend) {
   return dist;
 }
 
-// The shortest colour sequence from `from` (-1: unknown) to `to`: only the fields that change,
-// or a reset and every field.
-std::size_t ShortestSgr(int from, int to) {
+// The SGR fields that set a terminal colour (as the model terminal holds it) as foreground or
+// background: 30-37 and 90-97, 40-47; 38;5;n, 48;5;n; 38;2;r;g;b, 48;2;r;g;b.
+std::string ColourField(const Color& colour, bool foreground) {
+  const std::string extended = foreground ? "38;" : "48;";
+  if (colour.IsRgb()) {
+    return extended + "2;" + std::to_string(colour.red()) + ";" + std::to_string(colour.green()) +
+           ";" + std::to_string(colour.blue());
+  }
+  const int index = colour.index();
+  if (index >= 16) return extended + "5;" + std::to_string(index);
+  if (foreground) return std::to_string(index < 8 ? 30 + index : 90 + index - 8);
+  return std::to_string(40 + index);
+}
+
+// The shortest colour sequence from `from` (-1: unknown) to `to` in a profile: only the fields
+// that change, or a reset and every field. Leaving a foreground sent as 90-97 for one sent as
+// 30-37 also clears intensity (22), which those set on the Linux console.
+std::size_t ShortestSgr(int from, int to, ColourProfile profile = ColourProfile::k16) {
   if (from == to) return 0;
-  auto fg = [](int a) {
-    const int ansi = testing_support::AnsiOfPc(a & 15);
-    return std::to_string(ansi < 8 ? 30 + ansi : 90 + ansi - 8);
-  };
-  auto bg = [](int a) { return std::to_string(40 + testing_support::AnsiOfPc((a >> 4) & 7)); };
+  auto fg = [&](int a) { return ColourField(ExpectedColour(a & 15, profile), true); };
+  auto bg = [&](int a) { return ColourField(ExpectedColour((a >> 4) & 7, profile), false); };
   std::string full = "\x1b[0;" + fg(to) + ";" + bg(to) + ((to & 0x80) != 0 ? ";5" : "") + "m";
   if (from < 0) return full.size();
   std::vector<std::string> fields;
-  if (((from ^ to) & 0x0F) != 0) fields.push_back(fg(to));
+  const std::string fgFrom = fg(from);
+  const std::string fgTo = fg(to);
+  if (fgFrom.size() == 2 && fgFrom[0] == '9' && fgTo.size() == 2 && fgTo[0] == '3') {
+    fields.push_back("22");
+  }
+  if (((from ^ to) & 0x0F) != 0) fields.push_back(fgTo);
   if (((from ^ to) & 0x70) != 0) fields.push_back(bg(to));
   if (((from ^ to) & 0x80) != 0) fields.push_back((to & 0x80) != 0 ? "5" : "25");
   std::string changed = "\x1b[";
@@ -267,7 +314,7 @@ bool LooksChanged(const PageImage& before, const PageImage& after, int row, int 
 // sequence per change of colours. The cursor and colours start as given (row 0, attribute -1:
 // unknown).
 std::size_t Floor(const PageImage& before, const PageImage& after, bool all, int row0, int col0,
-                  int attribute) {
+                  int attribute, ColourProfile profile = ColourProfile::k16) {
   std::size_t bytes = 0;
   int r0 = row0;
   int c0 = col0;
@@ -278,7 +325,7 @@ std::size_t Floor(const PageImage& before, const PageImage& after, bool all, int
         bytes += static_cast<std::size_t>(ShortestMoves(
             r0, c0, false)[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
       }
-      bytes += ShortestSgr(attribute, AttrAt(after, row, col));
+      bytes += ShortestSgr(attribute, AttrAt(after, row, col), profile);
       attribute = AttrAt(after, row, col);
       bytes += Cp437Glyph(CodeAt(after, row, col)).size();
       r0 = row;
@@ -434,28 +481,156 @@ TEST(ModelTerminal, AutowrapOnWrapsBeforeTheNextCharacter) {
   EXPECT_FALSE(t.Ok()) << "the wrap from the bottom row scrolls";
 }
 
+TEST(ModelTerminal, ColourRulesOfXtermAndTheLinuxConsole) {
+  struct Case {
+    std::string_view bytes;
+    int xtermFg;  // of the last character written
+    int linuxFg;
+  };
+  const Case cases[] = {
+      {"\x1b[97;44mA", 15, 15},
+      // 30 to 37 keep the Linux console's intensity: black on white shows dark grey there.
+      {"\x1b[97;41mA\x1b[30;47mB", 0, 8},
+      {"\x1b[97mA\x1b[37mB\x1b[31mC", 1, 9},
+      {"\x1b[97mA\x1b[22;37mB", 7, 7},
+      {"\x1b[97mA\x1b[22mB", 15, 7},
+      {"\x1b[97mA\x1b[0;37;40mB", 7, 7},
+      {"\x1b[97mA\x1b[25;5mB\x1b[34mC", 4, 12},
+      {"\x1b[97mA\x1b[90mB\x1b[22;30mC", 0, 0},
+      {"\x1b[97mA\x1b[37;22mB", 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    ModelTerminal xterm(10, 2, false, SgrRules::kXterm);
+    ModelTerminal onLinux(10, 2, false, SgrRules::kLinuxConsole);
+    xterm.Apply(c.bytes);
+    onLinux.Apply(c.bytes);
+    ASSERT_TRUE(xterm.Ok()) << xterm.ErrorText();
+    ASSERT_TRUE(onLinux.Ok()) << onLinux.ErrorText();
+    const int last = static_cast<int>(xterm.RowText(1).size());
+    EXPECT_EQ(xterm.At(1, last).fg, c.xtermFg);
+    EXPECT_EQ(onLinux.At(1, last).fg, c.linuxFg);
+    EXPECT_EQ(xterm.Fg(), c.xtermFg);
+    EXPECT_EQ(onLinux.Fg(), c.linuxFg);
+  }
+}
+
+TEST(ModelTerminal, ColoursOfEachProfile) {
+  ModelTerminal t256(10, 2);
+  t256.AcceptSgr(ModelTerminal::ProfileSgr(ColourProfile::k256));
+  t256.Apply("\x1b[38;5;16;48;5;231mA\x1b[5;48;5;19mB\x1b[0;38;5;255mC");
+  ASSERT_TRUE(t256.Ok()) << t256.ErrorText();
+  EXPECT_EQ(t256.At(1, 1), (ModelCell{"A", 16, 231, false}));
+  EXPECT_EQ(t256.At(1, 2), (ModelCell{"B", 16, 19, true}));
+  EXPECT_EQ(t256.At(1, 3), (ModelCell{"C", 255, Color(), false}));
+  ModelTerminal direct(10, 2);
+  direct.AcceptSgr(ModelTerminal::ProfileSgr(ColourProfile::kDirect));
+  direct.Apply("\x1b[38;2;170;85;0;48;2;0;0;170mB");
+  ASSERT_TRUE(direct.Ok()) << direct.ErrorText();
+  EXPECT_EQ(direct.At(1, 1), (ModelCell{"B", Color::Rgb(170, 85, 0), Color::Rgb(0, 0, 170)}));
+  // What each profile never sends: indices 0 to 15 (the terminal's theme), malformed forms,
+  // another profile's colours, bold.
+  struct Rejected {
+    ColourProfile profile;
+    std::string_view bytes;
+  };
+  const Rejected rejected[] = {
+      {ColourProfile::k256, "\x1b[38;5;15m"},
+      {ColourProfile::k256, "\x1b[48;5;0m"},
+      {ColourProfile::k256, "\x1b[38;5;256m"},
+      {ColourProfile::k256, "\x1b[38;5m"},
+      {ColourProfile::k256, "\x1b[38;2;1;2;3m"},
+      {ColourProfile::k256, "\x1b[34m"},
+      {ColourProfile::k256, "\x1b[22m"},
+      {ColourProfile::kDirect, "\x1b[38;2;1;2m"},
+      {ColourProfile::kDirect, "\x1b[38;2;1;2;256m"},
+      {ColourProfile::kDirect, "\x1b[38;5;16m"},
+      {ColourProfile::kDirect, "\x1b[97m"},
+      {ColourProfile::kDirect, "\x1b[1m"},
+      {ColourProfile::k16, "\x1b[38;5;16m"},
+      {ColourProfile::k16, "\x1b[48;2;0;0;0m"},
+      {ColourProfile::k16, "\x1b[1m"},
+  };
+  for (const Rejected& r : rejected) {
+    ModelTerminal t(10, 2);
+    t.AcceptSgr(ModelTerminal::ProfileSgr(r.profile));
+    t.Apply(r.bytes);
+    EXPECT_FALSE(t.Ok()) << "accepted in profile " << static_cast<int>(r.profile) << ": "
+                         << testing::PrintToString(std::string(r.bytes));
+  }
+}
+
+// ---- Colour profiles --------------------------------------------------------------------------
+
+TEST(ColourProfile, ChosenFromTheTerminalsAnnouncement) {
+  struct Case {
+    std::string_view term;
+    std::string_view colorterm;
+    ColourProfile profile;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "truecolor", ColourProfile::kDirect},
+      {"xterm", "24bit", ColourProfile::kDirect},
+      {"", "truecolor", ColourProfile::kDirect},
+      {"linux", "truecolor", ColourProfile::kDirect},
+      {"xterm-256color", "", ColourProfile::k256},
+      {"tmux-256color", "", ColourProfile::k256},
+      {"screen-256color", "yes", ColourProfile::k256},
+      {"xterm-256color", "TrueColor", ColourProfile::k256},
+      {"xterm-256colors", "", ColourProfile::k16},
+      {"256color", "", ColourProfile::k16},
+      {"xterm-256color-italic", "", ColourProfile::k16},
+      {"xterm", "", ColourProfile::k16},
+      {"linux", "", ColourProfile::k16},
+      {"screen", "", ColourProfile::k16},
+      {"", "", ColourProfile::k16},
+      {"xterm-88color", "truecolour", ColourProfile::k16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColourProfileFor(c.term, c.colorterm), c.profile)
+        << "TERM=" << c.term << " COLORTERM=" << c.colorterm;
+  }
+}
+
+// The 256-colour entries: the nearest of the cube and the grey ramp, never the themed 0 to 15;
+// the exact ones where the cube has them.
+TEST(ColourProfile, The256ColourEntriesAreFixedOnes) {
+  for (int pc = 0; pc < 16; ++pc) {
+    const int index = ExpectedColour(pc, ColourProfile::k256).index();
+    EXPECT_GE(index, 16) << "PC colour " << pc;
+    EXPECT_LE(index, 255) << "PC colour " << pc;
+  }
+  EXPECT_EQ(ExpectedColour(0, ColourProfile::k256), 16);
+  EXPECT_EQ(ExpectedColour(15, ColourProfile::k256), 231);
+  // Light grey #AAAAAA: the ramp's #A8A8A8 is nearer than the cube's #AFAFAF.
+  EXPECT_EQ(ExpectedColour(7, ColourProfile::k256), 248);
+}
+
 // ---- The first frame --------------------------------------------------------------------------
 
 TEST(RenderFirstFrame, PaintsEveryCellAndClearsTheRest) {
-  ModelTerminal big(100, 30);
-  big.Fill("#");
-  Screen s(std::move(big));
-  const PageImage page = MenuPage(7);
-  const std::string bytes = s.Show(page);
-  ASSERT_SHOWS(s.term, page);
-  for (int row = 1; row <= 30; ++row) {
-    for (int col = 1; col <= 100; ++col) {
-      if (row <= kRows && col <= kCols) continue;
-      ASSERT_EQ(s.term.At(row, col).glyph, " ") << row << "," << col;
+  for (const ColourSetup& setup : kSetups) {
+    SCOPED_TRACE(setup.name);
+    ModelTerminal big(100, 30, false, setup.rules);
+    big.Fill("#");
+    Screen s(std::move(big), true, setup.profile);
+    const PageImage page = MenuPage(7);
+    const std::string bytes = s.Show(page);
+    ASSERT_SCREEN_SHOWS(s, page);
+    for (int row = 1; row <= 30; ++row) {
+      for (int col = 1; col <= 100; ++col) {
+        if (row <= kRows && col <= kCols) continue;
+        ASSERT_EQ(s.term.At(row, col).glyph, " ") << row << "," << col;
+      }
     }
-  }
-  EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[2J", 0), 0u) << "colours reset, then the clear";
-  EXPECT_FALSE(s.term.CursorVisible());
+    EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[2J", 0), 0u) << "colours reset, then the clear";
+    EXPECT_FALSE(s.term.CursorVisible());
 
-  const std::size_t floor = Floor(page, page, true, 0, 0, -1);
-  std::cout << "[ figures  ] first frame of a menu page: " << bytes.size() << " bytes, floor "
-            << floor << "\n";
-  EXPECT_LE(static_cast<double>(bytes.size()), 1.05 * static_cast<double>(floor));
+    const std::size_t floor = Floor(page, page, true, 0, 0, -1, setup.profile);
+    std::cout << "[ figures  ] first frame of a menu page, " << setup.name << ": " << bytes.size()
+              << " bytes, floor " << floor << "\n";
+    EXPECT_LE(static_cast<double>(bytes.size()), 1.05 * static_cast<double>(floor));
+  }
 }
 
 TEST(RenderFirstFrame, EveryAttributeShowsItsColours) {
@@ -464,9 +639,11 @@ TEST(RenderFirstFrame, EveryAttributeShowsItsColours) {
     Put(page, 1 + a / kCols, 1 + a % kCols, static_cast<std::uint8_t>(33 + a % 90),
         static_cast<std::uint8_t>(a));
   }
-  Screen s;
-  s.Show(page);
-  EXPECT_SHOWS(s.term, page);
+  for (const ColourSetup& setup : kSetups) {
+    Screen s(setup);
+    s.Show(page);
+    EXPECT_SCREEN_SHOWS(s, page) << setup.name;
+  }
 }
 
 // ---- Colours ----------------------------------------------------------------------------------
@@ -508,25 +685,89 @@ TEST(RenderColours, EachChangeSendsTheShortestSequence) {
     int from;
     int to;
     std::string_view sgr;
+    ColourProfile profile = ColourProfile::k16;
   };
   const Case cases[] = {
-      {0x07, 0x0F, "\x1b[97m"},      {0x07, 0x17, "\x1b[44m"},
-      {0x17, 0x71, "\x1b[34;47m"},   {0x07, 0x87, "\x1b[5m"},
-      {0x87, 0x07, "\x1b[25m"},      {0x87, 0x71, "\x1b[0;34;47m"},
-      {0x87, 0x0F, "\x1b[97;25m"},   {0x71, 0x87, "\x1b[37;40;5m"},
-      {0x4E, 0x1E, "\x1b[44m"},      {0x03, 0x06, "\x1b[33m"},
-      {0x0C, 0x04, "\x1b[31m"},      {0xF9, 0x79, "\x1b[25m"},
-      {0xC4, 0x07, "\x1b[0;37;40m"}, {0x07, 0x07, ""},
+      {0x07, 0x0F, "\x1b[97m"},
+      {0x07, 0x17, "\x1b[44m"},
+      {0x17, 0x71, "\x1b[34;47m"},
+      {0x07, 0x87, "\x1b[5m"},
+      {0x87, 0x07, "\x1b[25m"},
+      {0x87, 0x71, "\x1b[0;34;47m"},
+      {0x87, 0x0F, "\x1b[97;25m"},
+      {0x71, 0x87, "\x1b[37;40;5m"},
+      {0x4E, 0x1E, "\x1b[44m"},
+      {0x03, 0x06, "\x1b[33m"},
+      {0xF9, 0x79, "\x1b[25m"},
+      {0xC4, 0x07, "\x1b[0;37;40m"},
+      {0x07, 0x07, ""},
+      // From a bright foreground to a normal one intensity is cleared: by 22, or by the reset
+      // where that is shorter.
+      {0x0C, 0x04, "\x1b[22;31m"},
+      {0x1F, 0x17, "\x1b[22;37m"},
+      {0x4F, 0x70, "\x1b[0;30;47m"},
+      {0x4F, 0x47, "\x1b[22;37m"},
+      {0x8F, 0x07, "\x1b[0;37;40m"},
+      {0x0F, 0x8F, "\x1b[5m"},
+      {0x0E, 0x0F, "\x1b[97m"},
+      {0x07, 0x0F, "\x1b[38;5;231m", ColourProfile::k256},
+      {0x0F, 0x07, "\x1b[38;5;248m", ColourProfile::k256},
+      {0x17, 0x70, "\x1b[38;5;16;48;5;248m", ColourProfile::k256},
+      {0x17, 0x97, "\x1b[5m", ColourProfile::k256},
+      {-1, 0x17, "\x1b[0;38;5;248;48;5;19m", ColourProfile::k256},
+      {0x0F, 0x07, "\x1b[38;2;170;170;170m", ColourProfile::kDirect},
+      {0x17, 0x4F, "\x1b[38;2;255;255;255;48;2;170;0;0m", ColourProfile::kDirect},
+      {0x86, 0x16, "\x1b[48;2;0;0;170;25m", ColourProfile::kDirect},
   };
   for (const Case& c : cases) {
-    Screen s;
-    PageImage page = Filled('x', static_cast<std::uint8_t>(c.from));
+    SCOPED_TRACE(testing::Message() << "from " << c.from << " to " << c.to << ", profile "
+                                    << static_cast<int>(c.profile));
+    Screen s(ModelTerminal(), true, c.profile);
+    PageImage page = Filled('x', static_cast<std::uint8_t>(c.from < 0 ? c.to : c.from));
     s.Show(page);
+    if (c.from < 0) s.renderer.Invalidate();
     Put(page, kRows, kCols, 'y', static_cast<std::uint8_t>(c.to));
-    // The cursor stands in column 80 after the last cell: no move.
-    EXPECT_EQ(s.Show(page), std::string(c.sgr) + "y") << "from " << c.from << " to " << c.to;
-    EXPECT_EQ(ShortestSgr(c.from, c.to), c.sgr.size());
-    EXPECT_SHOWS(s.term, page);
+    const std::string bytes = s.Show(page);
+    if (c.from >= 0) {
+      // The cursor stands in column 80 after the last cell: no move.
+      EXPECT_EQ(bytes, std::string(c.sgr) + "y");
+    } else {
+      // After the clear, the cursor home and the first colours.
+      EXPECT_NE(bytes.find(std::string("\x1b[2J\x1b[H") + std::string(c.sgr)), std::string::npos)
+          << testing::PrintToString(bytes.substr(0, 40));
+    }
+    EXPECT_EQ(ShortestSgr(c.from, c.to, c.profile), c.sgr.size());
+    EXPECT_SCREEN_SHOWS(s, page);
+  }
+}
+
+// From every attribute to every other, in every profile and on both colour rules: the cell
+// shows its colours and the sequence is the shortest.
+TEST(RenderColours, EveryChangeOfColoursIsRightAndShortest) {
+  for (const ColourSetup& setup : kSetups) {
+    SCOPED_TRACE(setup.name);
+    Screen s(setup);
+    PageImage page = Filled('x', 0x07);
+    s.Show(page);
+    int wrong = 0;
+    for (int from = 0; from < 256; ++from) {
+      Put(page, kRows, kCols, 'a', static_cast<std::uint8_t>(from));
+      s.Show(page);
+      for (int to = 0; to < 256; ++to) {
+        Put(page, kRows, kCols, 'b', static_cast<std::uint8_t>(to));
+        const std::string bytes = s.Show(page);
+        const ModelCell want = ExpectedCell('b', static_cast<std::uint8_t>(to), setup.profile);
+        const bool right = s.term.At(kRows, kCols) == want &&
+                           bytes.size() == ShortestSgr(from, to, setup.profile) + 1;
+        EXPECT_TRUE(right) << "from " << from << " to " << to << ": "
+                           << testing::PrintToString(bytes) << " shows " << s.term.At(kRows, kCols)
+                           << ", expected " << want;
+        if (!right && ++wrong > 10) FAIL() << "stopping";
+        Put(page, kRows, kCols, 'a', static_cast<std::uint8_t>(from));
+        s.Show(page);
+      }
+      ASSERT_SCREEN_SHOWS(s, page);
+    }
   }
 }
 
@@ -603,28 +844,35 @@ TEST(RenderUpdate, SendsOnlyTheChangedCells) {
 }
 
 TEST(RenderUpdate, MenuBarMoveNearTheFloor) {
-  Screen s;
-  PageImage before = MenuPage(7);
-  s.Show(before);
-  int row = s.term.Row();
-  int col = s.term.Col();
-  int attribute = AttrAt(before, kRows, kCols);
-  for (int barRow = 8; barRow <= 13; ++barRow) {
-    const PageImage after = MenuPage(barRow);
-    const std::size_t floor = Floor(before, after, false, row, col, attribute);
-    const std::string bytes = s.Show(after);
-    ASSERT_SHOWS(s.term, after);
-    if (barRow == 8) {
-      std::cout << "[ figures  ] bar moved down a row (2 x " << kBarWidth
-                << " cells): " << bytes.size() << " bytes, floor " << floor << "\n";
+  for (const ColourSetup& setup : kSetups) {
+    SCOPED_TRACE(setup.name);
+    Screen s(setup);
+    PageImage before = MenuPage(7);
+    s.Show(before);
+    int row = s.term.Row();
+    int col = s.term.Col();
+    int attribute = AttrAt(before, kRows, kCols);
+    for (int barRow = 8; barRow <= 13; ++barRow) {
+      const PageImage after = MenuPage(barRow);
+      const std::size_t floor = Floor(before, after, false, row, col, attribute, setup.profile);
+      const std::string bytes = s.Show(after);
+      ASSERT_SCREEN_SHOWS(s, after);
+      if (barRow == 8) {
+        std::cout << "[ figures  ] bar moved down a row (2 x " << kBarWidth << " cells), "
+                  << setup.name << ": " << bytes.size() << " bytes, floor " << floor << "\n";
+      }
+      // Clearing the intensity on the way from the bar costs the 16 colours a few bytes.
+      const std::size_t most = setup.profile == ColourProfile::k16    ? 95
+                               : setup.profile == ColourProfile::k256 ? 130
+                                                                      : 170;
+      EXPECT_LE(bytes.size(), most) << "bar to row " << barRow;
+      EXPECT_LE(static_cast<double>(bytes.size()), 1.15 * static_cast<double>(floor))
+          << "bar to row " << barRow;
+      attribute = LastChangedAttribute(before, after, attribute);
+      before = after;
+      row = s.term.Row();
+      col = s.term.Col();
     }
-    EXPECT_LE(bytes.size(), 90u) << "bar to row " << barRow;
-    EXPECT_LE(static_cast<double>(bytes.size()), 1.15 * static_cast<double>(floor))
-        << "bar to row " << barRow;
-    attribute = LastChangedAttribute(before, after, attribute);
-    before = after;
-    row = s.term.Row();
-    col = s.term.Col();
   }
 }
 
@@ -852,7 +1100,10 @@ class Emulator {
 
 class ModelEmulator final : public Emulator {
  public:
-  explicit ModelEmulator(bool lineFeedReturns) : term_(kCols, kRows, lineFeedReturns) {}
+  ModelEmulator(bool lineFeedReturns, const ColourSetup& setup)
+      : term_(kCols, kRows, lineFeedReturns, setup.rules) {
+    term_.AcceptSgr(ModelTerminal::ProfileSgr(setup.profile));
+  }
   void Apply(std::string_view bytes) override { term_.Apply(bytes); }
   ModelCell At(int row, int col) const override { return term_.At(row, col); }
   int Row() const override { return term_.Row(); }
@@ -872,6 +1123,14 @@ class ModelEmulator final : public Emulator {
 class VtermEmulator final : public Emulator {
  public:
   explicit VtermEmulator(bool lineFeedReturns) : term_(kCols, kRows, lineFeedReturns) { Read(); }
+
+  // libvterm's colour as the project's other terminals give it.
+  static testing_support::Color ColorOf(const testing_support::VtColor& c) {
+    using Kind = testing_support::VtColor::Kind;
+    if (c.kind == Kind::kRgb) return testing_support::Color::Rgb(c.red, c.green, c.blue);
+    if (c.kind == Kind::kIndex) return testing_support::Color::Index(c.index);
+    return testing_support::Color::Default();
+  }
   void Apply(std::string_view bytes) override {
     term_.Feed(bytes);
     Read();
@@ -892,7 +1151,7 @@ class VtermEmulator final : public Emulator {
     for (int row = 1; row <= kRows; ++row) {
       for (int col = 1; col <= kCols; ++col) {
         const testing_support::VtCell cell = term_.At(row, col);
-        cells_.push_back(ModelCell{cell.glyph, cell.fg.Ansi(), cell.bg.Ansi(), cell.blink});
+        cells_.push_back(ModelCell{cell.glyph, ColorOf(cell.fg), ColorOf(cell.bg), cell.blink});
         if ((cell.bold || cell.width != 1) && errors_.size() < 400) {
           std::ostringstream os;
           os << "cell " << row << "," << col << " shows " << cell << "\n";
@@ -912,8 +1171,10 @@ class VtermEmulator final : public Emulator {
 };
 #endif
 
+// An emulator in one colour setup.
 struct EmulatorKind {
-  const char* name;
+  std::string name;
+  ColourSetup setup;
   std::function<std::unique_ptr<Emulator>(bool lineFeedReturns)> make;
 };
 
@@ -925,8 +1186,10 @@ class RenderProperty : public testing::TestWithParam<EmulatorKind> {};
 
 // Seeded random sequences of pages: every update, applied to what the terminal showed, must give
 // exactly the new page, with nothing outside the renderer's vocabulary, at a cost that grows with
-// the cells that changed. The same sequences on every emulator.
+// the cells that changed. The same sequences on every emulator, in every colour profile and
+// colour rules.
 TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
+  const ColourSetup& setup = GetParam().setup;
   constexpr int kSeeds = 300;
   constexpr int kFrames = 25;
   for (int seed = 1; seed <= kSeeds; ++seed) {
@@ -934,7 +1197,7 @@ TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const bool lineFeedReturns = (seed & 1) != 0;
     const bool enter = seed % 5 != 0;  // now and then the modes are left as the terminal had them
-    Renderer renderer;
+    Renderer renderer(setup.profile);
     const std::unique_ptr<Emulator> term = GetParam().make(lineFeedReturns);
     term->Apply(enter ? Renderer::EnterSequence() : "\x1b[?25l");  // else autowrap stays on
     // Some seeds use few codes and colours, so that gaps and runs of one colour occur.
@@ -995,7 +1258,7 @@ TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
       }
       const std::string bytes = renderer.Update(View{page, cursorRow, cursorCol, visible});
       term->Apply(bytes);
-      ASSERT_EQ(Mismatch(*term, page), "") << "seed " << seed << ", frame " << frame;
+      ASSERT_EQ(Mismatch(*term, page, setup.profile), "") << "seed " << seed << ", frame " << frame;
       ASSERT_EQ(term->CursorVisible(), visible) << "seed " << seed;
       if (visible) {
         ASSERT_EQ(term->Row(), cursorRow) << "seed " << seed;
@@ -1020,27 +1283,39 @@ TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
         ASSERT_EQ(bytes, "") << "seed " << seed;
       }
       // Per changed cell at most a move and a full colour sequence; the cursor at the end.
-      ASSERT_LE(bytes.size(), glyphs + 20 * changed + 24) << "seed " << seed;
+      const std::size_t perCell = setup.profile == ColourProfile::kDirect ? 50
+                                  : setup.profile == ColourProfile::k256  ? 32
+                                                                          : 20;
+      ASSERT_LE(bytes.size(), glyphs + perCell * changed + 24) << "seed " << seed;
     }
   }
 }
 
-// The project's model terminal, and libvterm where the build found it.
+// The project's model terminal in every colour setup, and libvterm, where the build found it,
+// in every colour profile with its own (xterm's) colour rules.
 std::vector<EmulatorKind> Emulators() {
-  std::vector<EmulatorKind> kinds = {{"ModelTerminal", [](bool lf) -> std::unique_ptr<Emulator> {
-                                        return std::make_unique<ModelEmulator>(lf);
-                                      }}};
+  std::vector<EmulatorKind> kinds;
+  for (const ColourSetup& setup : kSetups) {
+    kinds.push_back({std::string("ModelTerminal") + setup.name, setup,
+                     [setup](bool lf) -> std::unique_ptr<Emulator> {
+                       return std::make_unique<ModelEmulator>(lf, setup);
+                     }});
+  }
 #ifdef TOLLVAN1_HAVE_LIBVTERM
-  kinds.push_back({"Libvterm", [](bool lf) -> std::unique_ptr<Emulator> {
-                     return std::make_unique<VtermEmulator>(lf);
-                   }});
+  for (const ColourSetup& setup : kSetups) {
+    if (setup.rules != SgrRules::kXterm) continue;
+    kinds.push_back({std::string("Libvterm") + setup.name, setup,
+                     [](bool lf) -> std::unique_ptr<Emulator> {
+                       return std::make_unique<VtermEmulator>(lf);
+                     }});
+  }
 #endif
   return kinds;
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RenderProperty, testing::ValuesIn(Emulators()),
                          [](const testing::TestParamInfo<EmulatorKind>& info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
 
 }  // namespace
