@@ -1304,10 +1304,9 @@ std::vector<EmulatorKind> Emulators() {
 #ifdef TOLLVAN1_HAVE_LIBVTERM
   for (const ColourSetup& setup : kSetups) {
     if (setup.rules != SgrRules::kXterm) continue;
-    kinds.push_back({std::string("Libvterm") + setup.name, setup,
-                     [](bool lf) -> std::unique_ptr<Emulator> {
-                       return std::make_unique<VtermEmulator>(lf);
-                     }});
+    kinds.push_back(
+        {std::string("Libvterm") + setup.name, setup,
+         [](bool lf) -> std::unique_ptr<Emulator> { return std::make_unique<VtermEmulator>(lf); }});
   }
 #endif
   return kinds;
