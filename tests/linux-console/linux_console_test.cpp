@@ -331,7 +331,7 @@ TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
   const testing_support::HeadlessRun image =
       testing_support::RunHeadless({LINUX_CONSOLE_SCRIPT, "image", dir, TOLLVAN1_PATH}, "", 300000);
   if (WIFEXITED(image.status) && WEXITSTATUS(image.status) == 77)
-    GTEST_SKIP() << image.err << "(tests/linux-console/deps.sh installs what is missing)";
+    GTEST_SKIP() << image.err;
   ASSERT_FALSE(image.timedOut);
   ASSERT_EQ(image.status, 0) << "run.sh image " << testing_support::DescribeStatus(image.status)
                              << ":\n"

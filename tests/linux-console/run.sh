@@ -16,6 +16,9 @@ missing() {
   echo "linux-console: $*" >&2
   exit 77
 }
+installable() {
+  missing "$*; tests/linux-console/deps.sh installs it"
+}
 
 static_program() {  # no program interpreter: nothing to load from a root file system
   [ -f "$1" ] && command -v readelf >/dev/null 2>&1 && readelf -h "$1" >/dev/null 2>&1 &&
@@ -49,10 +52,11 @@ kernel() {
 
 image() {
   local dir=$1 program=$2
-  command -v qemu-system-x86_64 >/dev/null 2>&1 || missing "qemu-system-x86_64 not found"
-  command -v cpio >/dev/null 2>&1 || missing "cpio not found"
-  static_program /bin/busybox || missing "no statically linked /bin/busybox (busybox-static)"
-  static_program "$program" || missing "$program is not a statically linked program"
+  command -v qemu-system-x86_64 >/dev/null 2>&1 || installable "qemu-system-x86_64 not found"
+  command -v cpio >/dev/null 2>&1 || installable "cpio not found"
+  static_program /bin/busybox || installable "no statically linked /bin/busybox (busybox-static)"
+  static_program "$program" ||
+    missing "$program is not linked statically (as in a sanitizer build): it cannot run there"
   mkdir -p "$dir"
   kernel "$dir"
   local root=$dir/root
@@ -70,7 +74,7 @@ image() {
 
 boot() {
   local dir=$1 serial=$2 monitor=$3
-  command -v qemu-system-x86_64 >/dev/null 2>&1 || missing "qemu-system-x86_64 not found"
+  command -v qemu-system-x86_64 >/dev/null 2>&1 || installable "qemu-system-x86_64 not found"
   # The kernel's messages go to the serial port, none to the screen; no module is loaded, so
   # no frame buffer driver takes the console from VGA text mode.
   exec qemu-system-x86_64 -nodefaults -accel tcg -m 256 -no-reboot -display none -vga std \
