@@ -25,8 +25,6 @@
 
 namespace testing_support {
 
-namespace {
-
 // Children are made one at a time: a descriptor opened for one child (a pty master, a pipe) must
 // never be inherited by another started from a second thread, or a hang-up or the end of a pipe
 // would never be seen.
@@ -53,27 +51,15 @@ void PrepareChild(const std::vector<int>& blocked) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
-// The argument vector for execv, built before the fork.
-class Argv {
- public:
-  explicit Argv(const std::vector<std::string>& args) : args_(args) {
-    for (std::string& a : args_) pointers_.push_back(a.data());
-    pointers_.push_back(nullptr);
-  }
-  char* const* get() const { return pointers_.data(); }
-
- private:
-  std::vector<std::string> args_;
-  std::vector<char*> pointers_;
-};
-
-void MakePipe(int fds[2]) {
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-}
-
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
+}
+
+namespace {
+
+void MakePipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
 }
 
 std::chrono::steady_clock::time_point Deadline(int ms) {

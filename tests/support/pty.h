@@ -22,6 +22,34 @@
 
 namespace testing_support {
 
+// ---- Starting processes ---------------------------------------------------------------------
+
+// Children are made one at a time, under this lock: a descriptor opened for one child (a pty
+// master, a pipe) must never be inherited by another started from a second thread.
+std::mutex& SpawnMutex();
+
+// What a child does between fork and exec: only async-signal-safe calls. Signals back to their
+// defaults, the listed ones blocked, no core files, and the child killed when the thread that
+// started it goes.
+void PrepareChild(const std::vector<int>& blocked);
+
+// The argument vector for execv, built before the fork.
+class Argv {
+ public:
+  explicit Argv(const std::vector<std::string>& args) : args_(args) {
+    for (std::string& a : args_) pointers_.push_back(a.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char*> pointers_;
+};
+
+// Closes a descriptor and marks it closed (-1); nothing when it is closed already.
+void CloseFd(int& fd);
+
 // The exit status as words, for failure messages.
 std::string DescribeStatus(int status);
 

@@ -1,0 +1,402 @@
+// The whole program on the Linux kernel's own text console: a small Linux system under QEMU runs
+// build/tollvan1 on tty1 (the VGA text console, TERM=linux), the keys go in through QEMU's
+// monitor as PC key presses, and every cell comes back from the kernel through /dev/vcsa1, whose
+// character byte is the glyph's code page 437 code and whose attribute byte is the PC attribute:
+// the same two bytes a cell as the program's own page. Each screen of a walk through both menus
+// is compared byte for byte with the page the program itself holds at that step, found by
+// running its body on a scripted keyboard. The system is made and booted by run.sh beside this
+// file; without QEMU, busybox-static or the kernel package the test is skipped (deps.sh installs
+// them).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "support/pty.h"
+#include "support/scripted_io.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using console::PageImage;
+
+constexpr std::size_t kHeader = 4;  // rows, columns, cursor column, cursor row
+constexpr std::size_t kDumpBytes = kHeader + console::kPageBytes;
+
+// A screen as /dev/vcsa1 gives it.
+using Dump = std::vector<std::uint8_t>;
+
+int Remaining(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// One end of a Unix socket QEMU connects to: listened on before QEMU starts, so no connection is
+// ever missed.
+class Endpoint {
+ public:
+  Endpoint(const std::string& path) : path_(path) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (listener_ < 0 || path.size() >= sizeof(address.sun_path)) return;
+    path.copy(address.sun_path, path.size());
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener_, 1) != 0)
+      testing_support::CloseFd(listener_);
+  }
+  ~Endpoint() {
+    testing_support::CloseFd(fd_);
+    testing_support::CloseFd(listener_);
+    unlink(path_.c_str());
+  }
+  Endpoint(const Endpoint&) = delete;
+  Endpoint& operator=(const Endpoint&) = delete;
+
+  bool Listening() const { return listener_ >= 0; }
+  bool Accept(int timeoutMs) {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) != 1) return false;
+    fd_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return fd_ >= 0;
+  }
+  bool Send(const std::string& text) {
+    return fd_ >= 0 &&
+           send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // Reads until `end` has arrived; gives everything up to it, or nothing at the deadline.
+  std::optional<std::string> ReadUntil(const std::string& end, Clock::time_point deadline) {
+    for (;;) {
+      const std::size_t at = buffer_.find(end);
+      if (at != std::string::npos) {
+        std::string text = buffer_.substr(0, at);
+        buffer_.erase(0, at + end.size());
+        return text;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, Remaining(deadline)) != 1) return std::nullopt;
+      char chunk[16384];
+      const ssize_t n = read(fd_, chunk, sizeof(chunk));
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  std::string path_;
+  int listener_ = -1;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// The small system, booted: the init script's requests on the serial port, the keyboard through
+// the monitor.
+class SmallSystem {
+ public:
+  // Boots the image in `dir`; empty on success, else what went wrong.
+  std::string Boot(const std::string& dir) {
+    char pattern[] = "/tmp/tollvan1-vcsa.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return "mkdtemp failed";
+    sockets_ = pattern;
+    serial_.emplace(sockets_ + "/serial");
+    monitor_.emplace(sockets_ + "/monitor");
+    if (!serial_->Listening() || !monitor_->Listening()) return "cannot listen in " + sockets_;
+    log_ = dir + "/qemu.log";
+    const testing_support::Argv argv(
+        {LINUX_CONSOLE_SCRIPT, "boot", dir, sockets_ + "/serial", sockets_ + "/monitor"});
+    {
+      std::lock_guard<std::mutex> lock(testing_support::SpawnMutex());
+      pid_ = fork();
+      if (pid_ == 0) {
+        testing_support::PrepareChild({});
+        const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_RDONLY);
+        if (log >= 0) dup2(log, 1), dup2(log, 2);
+        if (null >= 0) dup2(null, 0);
+        execv(LINUX_CONSOLE_SCRIPT, argv.get());
+        _exit(127);
+      }
+    }
+    if (pid_ < 0) return "fork failed";
+    const auto deadline = Clock::now() + 90s;
+    if (!serial_->Accept(Remaining(deadline)) || !monitor_->Accept(Remaining(deadline)))
+      return "QEMU did not connect its serial port and monitor: " + Log();
+    if (!monitor_->ReadUntil("(qemu) ", deadline)) return "no monitor prompt: " + Log();
+    for (;;) {
+      const std::optional<std::string> line = ReadLine(deadline);
+      if (!line) return "the small system did not come up within 90 s: " + Log();
+      if (*line == "READY") return "";
+    }
+  }
+
+  ~SmallSystem() {
+    if (pid_ > 0) {
+      serial_->Send("off\n");
+      int status = 0;
+      const auto deadline = Clock::now() + 10s;
+      while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+          kill(pid_, SIGKILL);
+          waitpid(pid_, &status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    serial_.reset();
+    monitor_.reset();
+    if (!sockets_.empty()) rmdir(sockets_.c_str());
+  }
+
+  // The answer to one request: the first line that starts with `tag`.
+  std::optional<std::string> Ask(const std::string& request, const std::string& tag) {
+    if (!serial_->Send(request + "\n")) return std::nullopt;
+    const auto deadline = Clock::now() + 20s;
+    for (;;) {
+      std::optional<std::string> line = ReadLine(deadline);
+      if (!line) return std::nullopt;
+      if (line->rfind(tag + " ", 0) == 0) return line->substr(tag.size() + 1);
+    }
+  }
+
+  std::optional<Dump> Screen() {
+    const std::optional<std::string> hex = Ask("dump", "VCSA");
+    if (!hex || hex->size() != 2 * kDumpBytes) return std::nullopt;
+    Dump dump(kDumpBytes);
+    for (std::size_t i = 0; i < kDumpBytes; ++i)
+      dump[i] = static_cast<std::uint8_t>(std::stoi(hex->substr(2 * i, 2), nullptr, 16));
+    return dump;
+  }
+
+  // A key pressed and released on the PC keyboard; empty on success, else the monitor's words.
+  std::string SendKey(const std::string& name) {
+    if (!monitor_->Send("sendkey " + name + "\n")) return "the monitor has gone";
+    const std::optional<std::string> reply = monitor_->ReadUntil("(qemu) ", Clock::now() + 10s);
+    if (!reply) return "no answer from the monitor";
+    for (const char* bad : {"nknown", "nvalid", "rror"})
+      if (reply->find(bad) != std::string::npos) return *reply;
+    return "";
+  }
+
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.empty() ? "(QEMU printed nothing)" : text;
+  }
+
+ private:
+  std::optional<std::string> ReadLine(Clock::time_point deadline) {
+    std::optional<std::string> line = serial_->ReadUntil("\n", deadline);
+    if (line && !line->empty() && line->back() == '\r') line->pop_back();
+    return line;
+  }
+
+  std::string sockets_;
+  std::string log_;
+  std::optional<Endpoint> serial_;
+  std::optional<Endpoint> monitor_;
+  pid_t pid_ = -1;
+};
+
+// One step of the walk: the key as QEMU's monitor names it and as the program reads it.
+struct Step {
+  const char* screen;   // what the program shows after the key
+  const char* sendkey;  // nullptr: the start, no key
+  std::string key;
+};
+
+const std::vector<Step>& Walk() {
+  static const std::vector<Step> walk = {
+      {"the start-up screen with the Main Menu", nullptr, ""},
+      {"Down: the bar on the second entry", "down", std::string("\0P", 2)},
+      {"Up: the bar on the first entry again", "up", std::string("\0H", 2)},
+      {"B: the confirmation line and the prompt", "b", "b"},
+      {"a key: the Main Menu again", "spc", " "},
+      {"A: the Select Menu", "a", "a"},
+      {"Down: the Select Menu's bar on the second entry", "down", std::string("\0P", 2)},
+      {"Enter: the device type's line and the prompt", "ret", "\r"},
+      {"a key: the Main Menu again", "x", "x"},
+      {"E: the screen cleared white on blue", "e", "e"},
+  };
+  return walk;
+}
+
+// The program's own page at each step, its cursor at the end and its exit status.
+struct Expected {
+  std::vector<PageImage> pages;
+  int cursorRow = 0;
+  int cursorCol = 0;
+  int status = -1;
+};
+
+Expected ProgramPages() {
+  testing_support::ScriptedIo io;
+  for (std::size_t i = 1; i < Walk().size(); ++i) io.Add(Walk()[i].key);
+  console::Console con(io);
+  app::Program program(con);
+  Expected expected;
+  expected.status = console::Run(con, [&] { app::Main(program); });
+  expected.pages = io.pages;  // as each read found the page: every screen but the last
+  expected.pages.push_back(con.Page());
+  expected.cursorRow = con.CursorRow();
+  expected.cursorCol = con.CursorCol();
+  return expected;
+}
+
+std::string Hex(std::uint8_t byte) {
+  std::ostringstream os;
+  os << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << int{byte};
+  return os.str();
+}
+
+struct Comparison {
+  int cells = 0;       // cells that differ
+  int characters = 0;  // of them, in the character byte
+  int attributes = 0;  // in the attribute byte
+  std::string first;   // the first few, one a line
+};
+
+Comparison Compare(const Dump& dump, const PageImage& want) {
+  Comparison c;
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int col = 1; col <= console::kCols; ++col) {
+      const int at = console::CellOffset(row, col);
+      const std::uint8_t gotChar = dump[kHeader + at], gotAttr = dump[kHeader + at + 1];
+      const std::uint8_t wantChar = want[at], wantAttr = want[at + 1];
+      if (gotChar == wantChar && gotAttr == wantAttr) continue;
+      ++c.cells;
+      c.characters += gotChar != wantChar;
+      c.attributes += gotAttr != wantAttr;
+      if (c.cells <= 8) {
+        c.first += "  (row " + std::to_string(row) + ", col " + std::to_string(col) + ") got '" +
+                   std::string(console::Cp437Glyph(gotChar)) + "' " + Hex(gotChar) + "/" +
+                   Hex(gotAttr) + ", want '" + std::string(console::Cp437Glyph(wantChar)) + "' " +
+                   Hex(wantChar) + "/" + Hex(wantAttr) + "\n";
+      }
+    }
+  }
+  return c;
+}
+
+bool SameCharacters(const Dump& dump, const PageImage& want) {
+  for (std::size_t i = 0; i < want.size(); i += 2)
+    if (dump[kHeader + i] != want[i]) return false;
+  return true;
+}
+
+// Waits for the screen after a key: the expected page itself, or else a screen that differs from
+// the one before the key, has every expected character and stays the same over two readings.
+std::optional<Dump> AwaitScreen(SmallSystem& system, const PageImage& want, const Dump& before) {
+  const auto deadline = Clock::now() + 30s;
+  std::optional<Dump> last;
+  while (Clock::now() < deadline) {
+    std::optional<Dump> now = system.Screen();
+    if (!now) return last;
+    if (std::equal(want.begin(), want.end(), now->begin() + kHeader)) return now;
+    if (last && *now == *last && *now != before && SameCharacters(*now, want)) return now;
+    last = now;
+    std::this_thread::sleep_for(200ms);
+  }
+  return last;
+}
+
+std::string Field(const std::string& info, const std::string& name) {
+  const std::size_t at = info.find(name + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + name.size() + 1;
+  return info.substr(start, info.find(' ', start) - start);
+}
+
+TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
+  const Expected expected = ProgramPages();
+  ASSERT_EQ(expected.pages.size(), Walk().size()) << "the scripted walk read a key too few or many";
+  ASSERT_EQ(expected.status, 0);
+
+  const std::string dir = LINUX_CONSOLE_DIR;
+  const testing_support::HeadlessRun image =
+      testing_support::RunHeadless({LINUX_CONSOLE_SCRIPT, "image", dir, TOLLVAN1_PATH}, "", 300000);
+  if (WIFEXITED(image.status) && WEXITSTATUS(image.status) == 77) GTEST_SKIP() << image.err;
+  ASSERT_FALSE(image.timedOut);
+  ASSERT_EQ(image.status, 0) << "run.sh image " << testing_support::DescribeStatus(image.status)
+                             << ":\n"
+                             << image.out << image.err;
+
+  const auto start = Clock::now();
+  SmallSystem system;
+  const std::string booted = system.Boot(dir);
+  ASSERT_EQ(booted, "");
+  std::printf("[ linux-console ] up after %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - start).count());
+
+  Dump before;
+  for (std::size_t i = 0; i < Walk().size(); ++i) {
+    const Step& step = Walk()[i];
+    SCOPED_TRACE(std::to_string(i) + ": " + step.screen);
+    if (step.sendkey) {
+      ASSERT_EQ(system.SendKey(step.sendkey), "");
+    }
+    const std::optional<Dump> dump = AwaitScreen(system, expected.pages[i], before);
+    ASSERT_TRUE(dump.has_value()) << "no screen from /dev/vcsa1";
+    ASSERT_EQ(int{(*dump)[0]}, console::kRows) << "rows";
+    ASSERT_EQ(int{(*dump)[1]}, console::kCols) << "columns";
+    const Comparison c = Compare(*dump, expected.pages[i]);
+    std::printf(
+        "[ linux-console ] screen %zu (%s): %d of 2000 cells differ (%d in the character, "
+        "%d in the attribute)\n",
+        i, step.screen, c.cells, c.characters, c.attributes);
+    EXPECT_EQ(c.cells, 0) << c.cells << " of 2000 cells differ (" << c.characters
+                          << " in the character byte, " << c.attributes
+                          << " in the attribute byte), character/attribute in hexadecimal:\n"
+                          << c.first;
+    if (i == 0) {
+      // The console the program runs on: the VGA text console, tty1 as its terminal, foreground.
+      const std::optional<std::string> info = system.Ask("info", "INFO");
+      ASSERT_TRUE(info.has_value());
+      std::printf("[ linux-console ] %s\n", info->c_str());
+      EXPECT_NE(Field(*info, "vtcon").find("VGA+"), std::string::npos) << *info;
+      EXPECT_EQ(Field(*info, "fb"), "none") << *info;
+      EXPECT_EQ(Field(*info, "size"), "25x80") << *info;
+      EXPECT_EQ(Field(*info, "tty_nr"), std::to_string(4 << 8 | 1)) << "tty1: " << *info;
+      EXPECT_EQ(Field(*info, "tpgid"), Field(*info, "pgrp")) << "foreground: " << *info;
+      for (const char* fd : {"fd0", "fd1", "fd2"}) {
+        EXPECT_EQ(Field(*info, fd), "/dev/tty1") << fd;
+      }
+      EXPECT_EQ(Field(*info, "TERM"), "linux") << *info;
+    }
+    before = *dump;
+  }
+  EXPECT_EQ(int{before[2]} + 1, expected.cursorCol) << "the cursor's column at the end";
+  EXPECT_EQ(int{before[3]} + 1, expected.cursorRow) << "the cursor's row at the end";
+
+  std::optional<std::string> status;
+  for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+    status = system.Ask("status", "STATUS");
+    if (!status || status->rfind("exited ", 0) == 0) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, "exited " + std::to_string(expected.status));
+  std::printf("[ linux-console ] program %s; the whole run took %.1f s\n", status->c_str(),
+              std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+}  // namespace
