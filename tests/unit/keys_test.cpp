@@ -276,7 +276,18 @@ TEST(KeyDecoder, EscapeWithACharacterIsAlt) {
       {E("\x01x"), {"x"}},
       {E("\xc3\xa9x"), {"x"}},
       {E("ab"), {Pc(30), "b"}},
-      {E(E("[A")), {Ch(27), Pc(72)}},
+      // ESC before a whole key sequence: Alt with that key (urxvt, and xterm's meta sends
+      // escape); before anything else, Escape alone.
+      {E(E("[A")), {Pc(152)}},
+      {E(E("OA")), {Pc(152)}},
+      {E(E("OP")), {Pc(104)}},
+      {E(E("[11~")), {Pc(104)}},
+      {E(E("[1;5B")), {Pc(160)}},  // Ctrl-Alt-Down: Alt wins
+      {E(E("[[A")), {Pc(104)}},
+      {E(E("[97u")), {Pc(30)}},
+      {E(E("[99~")) + "x", {Ch(27), "x"}},  // no key to be Alt with
+      {E(E("x")), {Ch(27), Pc(45)}},
+      {E(E(E("[B"))), {Ch(27), Pc(160)}},
   });
 }
 
@@ -292,8 +303,7 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
       {E("[32;10;5M") + "x", {"x"}},                 // mouse, decimal
       {E("[I") + "x", {"x"}},                        // focus in
       {E("[O") + "x", {"x"}},                        // focus out
-      {E("[200~") + "x", {"x"}},                     // paste start
-      {E("[201~") + "x", {"x"}},                     // paste end
+      {E("[201~") + "x", {"x"}},                     // a paste's end, with no start
       {E("]11;rgb:0000/0000/0000\a") + "x", {"x"}},  // OSC ended by BEL
       {E("]10;rgb:ffff/ffff/ffff") + E("\\") + "x", {"x"}},  // OSC ended by ESC '\'
       {E("P1$r0m") + E("\\") + "x", {"x"}},                  // DCS
@@ -307,13 +317,16 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
       {E("[?1;2c") + "x", {"x"}},   // device attributes
       {E("[24;80R") + "x", {"x"}},  // cursor position
       {E("[>1;4000;0c") + "x", {"x"}},
-      {E("[2 q") + "x", {"x"}},     // an intermediate byte
-      {E("[1;5;3A") + "x", {"x"}},  // three parameters
-      {E("[1;5:3A") + "x", {"x"}},  // a sub-parameter
-      {E("[97;5u") + "x", {"x"}},
+      {E("[2 q") + "x", {"x"}},               // an intermediate byte
+      {E("[1;5;3A") + "x", {"x"}},            // three parameters
+      {E("[1;5:3A") + "x", {"x"}},            // a sub-parameter
+      {E("[57441u") + "x", {"x"}},            // kitty protocol: Shift pressed alone
+      {E("[?1u") + "x", {"x"}},               // kitty protocol: its flags
+      {E("[M \xc3\xa8") + "B" + "x", {"x"}},  // mouse, UTF-8 values: column 200
+      {E("[M\xc3\xa0\xc3\xa8\xc3\xa9") + "x", {"x"}},
       {E("[[Z") + "x", {"x"}},
       {E("Oz") + "x", {"x"}},
-      {E("O1;5y") + "x", {"x"}},
+      {E("O1;5z") + "x", {"x"}},
       {longCsi + "x", {"x"}},
       {longOsc + "x", {"x"}},
       // A sequence broken by a byte that no sequence holds: dropped up to that byte.
@@ -338,6 +351,7 @@ TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
       {"\xc2\x85x", {"x"}},          // a C1 control
       {"\x80x", {"x"}},              // a lone continuation byte
       {"\xc0\xafx", {"x"}},          // an overlong form
+      {"\xf0\x80\x81\x81x", {"x"}},  // an overlong 4-byte form of A
       {"\xed\xa0\x80x", {"x"}},      // a surrogate
       {"\xf4\x90\x80\x80x", {"x"}},  // beyond U+10FFFF
       {"\xf5\xffx", {"x"}},
@@ -367,8 +381,8 @@ struct TimedRow {
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
   const std::vector<TimedRow> rows = {
-      {E(""), {}, {Ch(27)}},  // a lone Escape
-      {E(E("")), {Ch(27)}, {Ch(27)}},
+      {E(""), {}, {Ch(27)}},             // a lone Escape
+      {E(E("")), {}, {Ch(27), Ch(27)}},  // ESC ESC may still be Alt with a key
       {std::string("a") + E(""), {"a"}, {Ch(27)}},
       {E("O"), {}, {Pc(24)}},  // Alt-O
       {E("["), {}, {Pc(26)}},  // Alt-[
@@ -405,24 +419,73 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
   }
 }
 
-TEST(KeyDecoder, BytesAfterTheDeadlineDoNotCompleteASequence) {
-  // The second part arrives at the deadline, before the decoder was asked again.
+TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
+  // The rest was pushed long after the deadline, but before the decoder was asked again: it
+  // had been waiting in the kernel while the program was busy, so it belongs to the sequence.
   struct LateRow {
     std::string first;
     std::string late;
     Keys keys;
   };
   const std::vector<LateRow> rows = {
-      {E(""), "a", {Ch(27), "a"}}, {E("["), "A", {Pc(26), "A"}}, {E("O"), "P", {Pc(24), "P"}},
-      {E("[1;5"), "D", {"D"}},     {"\xc3", "\xa9x", {"x"}},     {E("]0;ti"), "x", {"x"}},
+      {E(""), "a", {Pc(30)}},         {E(""), "[B", {Pc(80)}},     {E("["), "A", {Pc(72)}},
+      {E("O"), "P", {Pc(59)}},        {E("[1;5"), "D", {Pc(115)}}, {"\xc3", "\xa9", {Ch(130)}},
+      {E(""), std::string{'x', '\x1b'}, {Pc(45)}},
   };
   for (const LateRow& row : rows) {
     SCOPED_TRACE("input: " + Show(row.first) + ", then " + Show(row.late));
     KeyDecoder d;
     d.Push(row.first, 0);
     EXPECT_EQ(d.Next(0).status, Status::kNeedMore);
-    d.Push(row.late, kWait);
-    EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys(row.keys));
+    d.Push(row.late, 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys(row.keys));
+  }
+}
+
+TEST(KeyDecoder, SwallowsTheLateRestOfASequence) {
+  // `first` at 0 is given out (or dropped) at its deadline; then `pieces` arrive, each at its
+  // time. A rest that completes the sequence within the window gives nothing.
+  struct LateRow {
+    std::string first;
+    std::vector<std::pair<std::int64_t, std::string>> pieces;
+    Keys keys;
+  };
+  constexpr std::int64_t kGivenOut = kWait;
+  constexpr std::int64_t kWindowEnd = kGivenOut + KeyDecoder::kLateRestMs;
+  const std::vector<LateRow> rows = {
+      {E(""), {{60, "[B"}}, {Ch(27)}},
+      {E("["), {{60, "A"}}, {Pc(26)}},  // Alt-[: nothing a menu acts on
+      {E("O"), {{60, "P"}}, {Pc(24)}},
+      {E("[1;5"), {{60, "D"}}, {}},
+      {E(""), {{60, "[1;"}, {60 + kWait + 10, "5D"}}, {Ch(27)}},  // cut twice
+      {E(""), {{kWindowEnd, "OA"}}, {Ch(27)}},
+      {E(""), {{60, "[?62;22c"}}, {Ch(27)}},
+      {E(""), {{60, "[200~hello" + E("[201~") + "b"}}, {Ch(27), "b"}},  // still a paste
+      // Not the rest of a sequence: keys.
+      {E(""), {{60, "x"}}, {Ch(27), "x"}},
+      {E(""), {{60, "[\r"}}, {Ch(27), "[", Ch(13)}},
+      {E(""), {{60, E("[B")}}, {Ch(27), Pc(80)}},
+      {E(""), {{kWindowEnd + 1, "[B"}}, {Ch(27), "[", "B"}},
+      {E("["), {{kWindowEnd + 1, "A"}}, {Pc(26), "A"}},
+  };
+  for (const LateRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.first) + ", then " + Show(row.pieces[0].second));
+    KeyDecoder d;
+    Keys keys;
+    auto drain = [&](std::int64_t now) {
+      for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+    };
+    d.Push(row.first, 0);
+    drain(0);
+    drain(kGivenOut);
+    for (const auto& [at, bytes] : row.pieces) {
+      drain(at);
+      d.Push(bytes, at);
+      drain(at);
+    }
+    drain(10000);
+    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+    EXPECT_EQ(d.Next(10000).status, Status::kNone);
   }
 }
 
@@ -450,15 +513,18 @@ TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
       for (std::string& k : Drain(d, kWait - 1).keys) keys.push_back(k);
       EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
     }
-    // One byte at a time, each well within the wait of the one before, the whole far beyond it.
+    // One byte at a time, each well within the wait of the one before, the whole far beyond it
+    // (and within the time a string may take).
     SCOPED_TRACE("input: " + Show(row.bytes) + ", one byte at a time");
     KeyDecoder d;
     Keys keys;
     std::int64_t now = 0;
+    const std::int64_t gap = std::min<std::int64_t>(
+        kWait - 10, (KeyDecoder::kStringLimitMs - 1) / static_cast<std::int64_t>(row.bytes.size()));
     for (char c : row.bytes) {
       d.Push(std::string_view(&c, 1), now);
       for (std::string& k : Drain(d, now).keys) keys.push_back(k);
-      now += kWait - 10;
+      now += gap;
     }
     EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
   }
@@ -534,7 +600,8 @@ std::string RandomStream(std::mt19937& rng) {
 }
 
 // Pushes `bytes` in random pieces, each `gap` ms after the one before, asking for keys after
-// each; checks every answer; finally asks once the last deadline has passed.
+// each; checks every answer; finally asks once the last deadline has passed (a paste's
+// included). Pieces within the wait all come within the time a string may take.
 Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyondTheWait) {
   KeyDecoder d;
   Keys keys;
@@ -555,9 +622,12 @@ Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyond
     at += n;
     drain();
     const std::int64_t gaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 1000};
-    now += gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
+    const std::int64_t gap = gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
+    if (gapsBeyondTheWait || now + gap < KeyDecoder::kStringLimitMs) now += gap;
   }
   now += kWait;
+  drain();
+  now += KeyDecoder::kPasteLimitMs;
   drain();
   EXPECT_EQ(d.Next(now).status, Status::kNone);
   return keys;
@@ -573,6 +643,7 @@ TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
     whole.Push(bytes, 0);
     Keys all = Drain(whole, 0).keys;
     for (std::string& k : Drain(whole, kWait).keys) all.push_back(k);
+    for (std::string& k : Drain(whole, kWait + KeyDecoder::kPasteLimitMs).keys) all.push_back(k);
     EXPECT_EQ(ShowKeys(DecodeInPieces(bytes, rng, false)), ShowKeys(all)) << Show(bytes);
     // With pauses beyond the wait: still only key results, and nothing piles up.
     DecodeInPieces(bytes, rng, true);
@@ -586,16 +657,24 @@ TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
     std::string content = RandomStream(rng);
     std::string wrapped;
     switch (seed % 4) {
-      case 0:  // a string: anything but its end and ESC
-        std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b'; });
+      case 0:  // a string: anything but its ends (BEL, ST) and ESC
+        std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b' || c == '\x9c'; });
         wrapped = E(seed % 8 == 0 ? "]" : "P") + content + "\a";
         break;
       case 1:  // a private CSI: parameter and intermediate bytes, then any final byte
         for (char& c : content) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 32);
         wrapped = E("[?") + content + static_cast<char>(0x40 + rng() % 63);
         break;
-      case 2:  // a legacy mouse report: any three bytes
-        wrapped = E("[M") + (content + "abc").substr(0, 3);
+      case 2:  // a legacy mouse report: three values, each a byte or a UTF-8 character
+        wrapped = E("[M");
+        for (unsigned char c : (content + "abc").substr(0, 3)) {
+          if (c >= 0xC2 && c <= 0xDF) {
+            wrapped += static_cast<char>(c);
+            wrapped += static_cast<char>(0x80 + rng() % 64);
+          } else {
+            wrapped += static_cast<char>(c);
+          }
+        }
         break;
       case 3:  // an SGR mouse report
         for (char& c : content) c = "0123456789;"[static_cast<unsigned char>(c) % 11];
