@@ -339,6 +339,188 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
   });
 }
 
+TEST(KeyDecoder, DecodesTheKeypadInApplicationMode) {
+  std::vector<Row> rows =
+      {
+          {E("OM"), {Ch(13)}}, {E("Oj"), {"*"}}, {E("Ok"), {"+"}},
+          {E("Ol"), {","}},    {E("Om"), {"-"}}, {E("On"), {"."}},
+          {E("Oo"), {"/"}},    {E("OX"), {"="}}, {E("O2p"), {"0"}},  // a modifier changes nothing
+      };
+  for (char c = 'p'; c <= 'y'; ++c) rows.push_back({E("O") + c, {std::string(1, '0' + (c - 'p'))}});
+  ExpectEachDecodesAtOnce(rows);
+}
+
+TEST(KeyDecoder, DecodesTheKittyKeyboardProtocol) {
+  ExpectEachDecodesAtOnce({
+      {E("[97u"), {"a"}},
+      {E("[97;2u"), {"A"}},     // Shift, no shifted key reported: the letter's capital
+      {E("[97:65;2u"), {"A"}},  // the shifted key reported
+      {E("[49:33;2u"), {"!"}},
+      {E("[49;2u"), {"1"}},        // Shift with a key it is not reported for: the code
+      {E("[97;65u"), {"A"}},       // Caps Lock
+      {E("[97;66u"), {"a"}},       // Caps Lock and Shift
+      {E("[97;;65u"), {"A"}},      // the text reported
+      {E("[0;;233u"), {Ch(130)}},  // only the text: é
+      {E("[233u"), {Ch(130)}},
+      {E("[8364u") + "x", {"x"}},  // not in the code page
+      {E("[13u"), {Ch(13)}},
+      {E("[9u"), {Ch(9)}},
+      {E("[127u"), {Ch(8)}},
+      {E("[27u"), {Ch(27)}},
+      {E("[9;2u"), {Pc(15)}},  // Shift-Tab
+      {E("[9;5u"), {Pc(148)}},
+      {E("[13;5u"), {Ch(10)}},
+      {E("[127;5u"), {Ch(127)}},
+      {E("[99;5u"), {Ch(3)}},  // Ctrl-C
+      {E("[97;5u"), {Ch(1)}},
+      {E("[122;6u"), {Ch(26)}},  // Ctrl-Shift-Z
+      {E("[91;5u"), {Ch(27)}},
+      {E("[50;5u"), {Pc(3)}},
+      {E("[49;5u") + "x", {"x"}},  // Ctrl-1: no PC code
+      {E("[97;3u"), {Pc(30)}},     // Alt-A
+      {E("[97;33u"), {Pc(30)}},    // Meta counts as Alt
+      {E("[120;7u"), {Pc(45)}},    // Ctrl-Alt-X: Alt wins
+      {E("[49;3u"), {Pc(120)}},
+      {E("[13;3u"), {Pc(28)}},
+      {E("[27;3u"), {Pc(1)}},
+      {E("[233;3u") + "x", {"x"}},   // Alt with a letter beyond ASCII: no PC code
+      {E("[97;9u"), {"a"}},          // Super: no PC meaning
+      {E("[97;1:1u"), {"a"}},        // press
+      {E("[97;1:2u"), {"a"}},        // repeat
+      {E("[97;1:3u") + "x", {"x"}},  // release
+      {E("[57399u"), {"0"}},
+      {E("[57404;129u"), {"5"}},  // with Num Lock
+      {E("[57408u"), {"9"}},
+      {E("[57409u"), {"."}},
+      {E("[57410u"), {"/"}},
+      {E("[57411u"), {"*"}},
+      {E("[57412u"), {"-"}},
+      {E("[57413u"), {"+"}},
+      {E("[57414u"), {Ch(13)}},
+      {E("[57415u"), {"="}},
+      {E("[57416u"), {","}},
+      {E("[57417u"), {Pc(75)}},
+      {E("[57419u"), {Pc(72)}},
+      {E("[57420;5u"), {Pc(145)}},  // Ctrl with the keypad's Down
+      {E("[57426u"), {Pc(83)}},
+      {E("[57442;5u") + "x", {"x"}},    // Ctrl pressed alone
+      {E("[57447;2:3u") + "x", {"x"}},  // right Shift released
+      {E("[57454u") + "x", {"x"}},      // the last modifier key
+      {E("[57358u") + "x", {"x"}},      // Caps Lock
+      {E("[57376u") + "x", {"x"}},      // F13
+      {E("[57428u") + "x", {"x"}},      // a media key
+      // The legacy forms with the event type.
+      {E("[1;5:2A"), {Pc(141)}},
+      {E("[1;1:3A") + "x", {"x"}},
+      {E("[13;2~"), {Pc(86)}},  // kitty's Shift-F3 (ESC [ 1 ; 2 R is the same as a report)
+      {E("[13;2:3~") + "x", {"x"}},
+      {E("[3;1:1~"), {Pc(83)}},
+  });
+}
+
+TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
+  struct AnswerRow {
+    std::string bytes;
+    std::size_t pieceSize;
+    Keys keys;
+    std::size_t answers;
+  };
+  const std::string three = E("[?62;22c") + "a" + E("[?1;2c") + E("[?6c");
+  const std::vector<AnswerRow> rows = {
+      {three, three.size(), {"a"}, 3},
+      {three, 1, {"a"}, 3},                     // split anywhere
+      {E("[>1;4000;0c") + "a", 100, {"a"}, 0},  // secondary attributes: not counted
+      {E("[1;2R"), 100, {Pc(86)}, 0},           // a cursor position report: Shift-F3
+      {E("[?1u"), 100, {}, 0},                  // the kitty protocol's flags
+  };
+  for (const AnswerRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.bytes) + " in pieces of " + std::to_string(row.pieceSize));
+    KeyDecoder d;
+    Keys keys;
+    for (std::size_t at = 0; at < row.bytes.size(); at += row.pieceSize) {
+      d.Push(std::string_view(row.bytes).substr(at, row.pieceSize), 0);
+      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+    }
+    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+    EXPECT_EQ(d.TakeAnswers(), row.answers);
+    EXPECT_EQ(d.TakeAnswers(), 0u);
+  }
+  // A reply whose ESC was given out alone before the rest came.
+  KeyDecoder d;
+  d.Push(E(""), 0);
+  EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
+  d.Push("[?62;22c", kWait + 10);
+  EXPECT_EQ(ShowKeys(Drain(d, kWait + 10).keys), ShowKeys({}));
+  EXPECT_EQ(d.TakeAnswers(), 1u);
+}
+
+TEST(KeyDecoder, DropsABracketedPaste) {
+  const std::string start = E("[200~");
+  const std::string end = E("[201~");
+  // Pasted text never comes out, whatever it holds and however it is split.
+  const std::string pasted =
+      start + "hello world" + E("[A") + E("") + E("[201") + "x" + E("[20") + "\r" + end + "b";
+  for (std::size_t piece : {pasted.size(), std::size_t{1}, std::size_t{4}}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    KeyDecoder d;
+    Keys keys;
+    for (std::size_t at = 0; at < pasted.size(); at += piece) {
+      d.Push(std::string_view(pasted).substr(at, piece), 0);
+      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+    }
+    EXPECT_EQ(ShowKeys(keys), ShowKeys({"b"}));
+    EXPECT_FALSE(d.InPaste());
+  }
+  {
+    // A paste whose end never comes is over kPasteLimitMs after it began.
+    KeyDecoder d;
+    d.Push(start + "exit", 0);
+    Drained got = Drain(d, 0);
+    EXPECT_TRUE(d.InPaste());
+    EXPECT_EQ(got.last.status, Status::kNeedMore);
+    EXPECT_EQ(got.last.deadlineMs, KeyDecoder::kPasteLimitMs);
+    d.Push("more", 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys({}));
+    d.Push("b", KeyDecoder::kPasteLimitMs);
+    EXPECT_EQ(ShowKeys(Drain(d, KeyDecoder::kPasteLimitMs).keys), ShowKeys({"b"}));
+    EXPECT_FALSE(d.InPaste());
+  }
+  {
+    // ... or past kMaxPaste bytes.
+    KeyDecoder d;
+    d.Push(start + std::string(KeyDecoder::kMaxPaste, 'e') + "b", 0);
+    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({"b"}));
+    EXPECT_FALSE(d.InPaste());
+  }
+}
+
+TEST(KeyDecoder, EndsAStringAtItsEndOrItsBounds) {
+  ExpectEachDecodesAtOnce({
+      {E("]0;title\x9c") + "x", {"x"}},  // the 8-bit string terminator
+      // 0x9C inside a UTF-8 character (U+00DC) does not end the string: BEL does.
+      {E("]0;\xc3\x9c") + "\a" + "x", {"x"}},
+      {E("P\xe2\x82") + "\x9c" + "\a" + "x", {"x"}},
+      {E("]") + std::string(KeyDecoder::kMaxString, 'Q') + "b", {"b"}},  // past its bound
+  });
+  // An unterminated string, then 'b' every 40 ms: a 'b' comes out within a second, and no
+  // byte of the string does.
+  KeyDecoder d;
+  d.Push(E("]0;title"), 0);
+  Keys keys;
+  std::int64_t firstB = -1;
+  for (std::int64_t now = 40; now <= 1000; now += 40) {
+    d.Push("b", now);
+    for (std::string& k : Drain(d, now).keys) {
+      if (firstB < 0) firstB = now;
+      keys.push_back(k);
+    }
+  }
+  EXPECT_GE(firstB, 0) << "no b came out";
+  EXPECT_LE(firstB, 1000);
+  EXPECT_EQ(keys.size(), static_cast<std::size_t>((1000 - firstB) / 40 + 1));
+  for (const std::string& k : keys) EXPECT_EQ(k, "b");
+}
+
 TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
   ExpectEachDecodesAtOnce({
       {"\xc3\xa9", {Ch(130)}},       // é
@@ -428,8 +610,12 @@ TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
     Keys keys;
   };
   const std::vector<LateRow> rows = {
-      {E(""), "a", {Pc(30)}},         {E(""), "[B", {Pc(80)}},     {E("["), "A", {Pc(72)}},
-      {E("O"), "P", {Pc(59)}},        {E("[1;5"), "D", {Pc(115)}}, {"\xc3", "\xa9", {Ch(130)}},
+      {E(""), "a", {Pc(30)}},
+      {E(""), "[B", {Pc(80)}},
+      {E("["), "A", {Pc(72)}},
+      {E("O"), "P", {Pc(59)}},
+      {E("[1;5"), "D", {Pc(115)}},
+      {"\xc3", "\xa9", {Ch(130)}},
       {E(""), std::string{'x', '\x1b'}, {Pc(45)}},
   };
   for (const LateRow& row : rows) {
