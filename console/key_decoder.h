@@ -81,10 +81,15 @@ class KeyDecoder {
   std::int64_t Deadline() const;
   // Drops the decoded bytes from the front of the buffer.
   void Compact();
+  // When the bytes at the head of the buffer arrived (the oldest push's time when they came
+  // before the last push).
+  std::int64_t HeadArrivalMs() const;
 
   std::string buffer_;
   std::size_t head_ = 0;
   std::int64_t lastPushMs_ = 0;
+  std::size_t lastPushAt_ = 0;    // where the last push's bytes begin in buffer_
+  std::int64_t firstPushMs_ = 0;  // when the oldest bytes still buffered arrived
   // Skipping the rest of a sequence that grew too long, a string until its end, or a paste.
   enum class Skip : std::uint8_t { kNone, kCsi, kString, kPaste };
   Skip skip_ = Skip::kNone;
