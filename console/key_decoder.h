@@ -21,7 +21,9 @@
 //    it holds (or until the caller's own time bound) so that nothing pasted is left for the
 //    next reader of the terminal.
 //
-// Times are milliseconds on any steady clock; they must not go backwards.
+// The time limits of a string and of a paste count from the push that brought their opener;
+// the late-rest window from the Next call that gave the sequence's start out. Times are
+// milliseconds on any steady clock; they must not go backwards.
 #pragma once
 
 #include <cstddef>
