@@ -71,10 +71,6 @@ class KeyDecoder {
   // Forgets every buffered byte, and any string, paste or late rest in progress. The count of
   // device attributes replies is kept.
   void Clear();
-  // The terminal's answers to the device attributes request decoded since the last call.
-  std::size_t TakeAnswers() { return 0; }
-  // A bracketed paste has begun and not ended.
-  bool InPaste() const { return false; }
   // Bytes pushed and not yet decoded.
   std::size_t Buffered() const { return buffer_.size() - head_; }
   // How many primary device attributes replies were decoded since the last call.
