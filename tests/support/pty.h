@@ -1,7 +1,9 @@
 // Runs a program in a pseudo-terminal made for it by the test: the program is the session leader
 // with the pty as its controlling terminal (so /dev/tty is the pty), by default 80 x 25. Keeps
 // everything the program writes on the terminal, sends keys, resizes, signals and hangs up, and
-// reads the terminal's settings before the program starts and after it has gone.
+// reads the terminal's settings before the program starts and after it has gone. The terminal's
+// side answers the device attributes request as a real terminal does, and may read slowly (a
+// serial line) or not at all for a while (a stalled link).
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +19,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +37,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/reading_side.h"
 
 namespace testing_support {
 
@@ -212,6 +218,13 @@ struct PtyOptions {
   enum class Output { kTerminal, kPipe, kClosedPipe } output = Output::kTerminal;
   // Signals blocked in the program from its start.
   std::vector<int> blocked;
+  // The terminal's side: when it reaches a device attributes request (ESC [ c) in the program's
+  // output it answers ESC [ ? 62 ; 22 c, as a real terminal does.
+  bool answerRequests = true;
+  // It reads at most so many bytes a second (960: a 9600-baud line); 0 for as fast as it comes.
+  int readBytesPerSecond = 0;
+  // It reads nothing until Resume().
+  bool stalled = false;
 };
 
 struct Ending {
@@ -258,6 +271,8 @@ class PtyProgram {
     outFd_ = out[0];
     if (options_.output == PtyOptions::Output::kClosedPipe) CloseFd(outFd_);
     if (tcgetattr(master_, &before_) != 0) throw std::runtime_error("tcgetattr failed");
+    stalled_ = options_.stalled;
+    readRate_ = options_.readBytesPerSecond;
     MakePipe(stop_);
     reader_ = std::thread([this] { ReadTerminal(); });
     const char byte = 1;
@@ -295,6 +310,8 @@ class PtyProgram {
   // Keys typed on the terminal, or written into the keys pipe.
   void Keys(std::string_view bytes) {
     const int fd = options_.keysFromPipe ? keysFd_ : master_;
+    // Never in the middle of an answer to a request.
+    std::lock_guard<std::mutex> lock(typing_);
     while (!bytes.empty()) {
       const ssize_t n = write(fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
@@ -314,6 +331,21 @@ class PtyProgram {
   }
 
   void Signal(int sig) { kill(pid_, sig); }
+
+  // The terminal's side stops reading, and goes on again (at the rate it reads at).
+  void Stall() { SetReading(true, readRate_); }
+  void Resume() { SetReading(false, readRate_); }
+  // It reads at most so many bytes a second from now on; 0 for as fast as it comes.
+  void SetReadRate(int bytesPerSecond) { SetReading(stalled_, bytesPerSecond); }
+  // The bytes the program has written that the terminal's side has not read yet, as far as the
+  // master's line discipline holds them (at most its 4095; the kernel holds more behind).
+  std::size_t Unread() const {
+    int n = 0;
+    if (master_ < 0 || ioctl(master_, FIONREAD, &n) != 0) return 0;
+    return static_cast<std::size_t>(n);
+  }
+  // The device attributes requests the terminal's side has read so far.
+  std::size_t Requests() const { return requests_; }
 
   // The terminal goes away, as when its window is closed.
   void HangUp() {
@@ -352,7 +384,8 @@ class PtyProgram {
   }
 
   // Waits for the end of the program; when the time runs out it is killed and the ending says
-  // so. Then reads the rest of its terminal output.
+  // so. Then reads the rest of its terminal output, as fast as it comes, even when the terminal's
+  // side was stalled or slow.
   Ending Finish(int timeoutMs = 15000) {
     Ending ending;
     if (!reaped_) {
@@ -372,7 +405,10 @@ class PtyProgram {
       ending.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     }
     // Everything the program wrote is in the pty; the reader stops when the slave side is gone.
-    if (reader_.joinable()) reader_.join();
+    if (reader_.joinable()) {
+      SetReading(false, 0);
+      reader_.join();
+    }
     return ending;
   }
 
@@ -414,33 +450,73 @@ class PtyProgram {
     return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
   }
 
+  static std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // The terminal's side: reads what the program writes (unless stalled, and no faster than its
+  // rate) and answers each device attributes request once it has read it. The stop pipe wakes it
+  // for a stop or a change in how it reads.
   void ReadTerminal() {
     char buffer[8192];
+    LineRate rate(readRate_);
+    RequestFinder requests;
     for (;;) {
-      pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
+      if (rate.BytesPerSecond() != readRate_) rate = LineRate(readRate_);
+      const bool stalled = stalled_;
+      const int waitMs = stalled ? -1 : rate.WaitMs(NowNs());
+      pollfd fds[2] = {{stalled || waitMs > 0 ? -1 : master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(fds, 2, waitMs > 0 ? waitMs : -1) < 0) {
         if (errno == EINTR) continue;
         break;
       }
-      if (fds[1].revents != 0) break;
+      if (fds[1].revents != 0) {
+        char sink[64];
+        [[maybe_unused]] ssize_t n = read(stop_[0], sink, sizeof sink);
+        if (stopping_) break;
+        continue;
+      }
       if (fds[0].revents == 0) continue;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
+      const ssize_t n = read(master_, buffer, rate.Allowance(NowNs(), sizeof buffer));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // EIO: nothing holds the terminal open any more
-      std::lock_guard<std::mutex> lock(mutex_);
-      output_.append(buffer, static_cast<std::size_t>(n));
-      changed_.notify_all();
+      rate.Took(static_cast<std::size_t>(n));
+      const std::string_view taken(buffer, static_cast<std::size_t>(n));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        output_.append(taken);
+        changed_.notify_all();
+      }
+      for (std::size_t found = requests.Take(taken); found > 0; --found) {
+        ++requests_;
+        if (!options_.answerRequests) continue;
+        std::lock_guard<std::mutex> lock(typing_);
+        [[maybe_unused]] ssize_t w =
+            write(master_, kDeviceAttributesAnswer.data(), kDeviceAttributesAnswer.size());
+      }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     changed_.notify_all();
   }
 
+  void SetReading(bool stalled, int bytesPerSecond) {
+    stalled_ = stalled;
+    readRate_ = std::max(0, bytesPerSecond);
+    WakeReader();
+  }
+
+  void WakeReader() {
+    if (stop_[1] < 0) return;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(stop_[1], &byte, 1);
+  }
+
   void StopReader() {
     if (!reader_.joinable()) return;
-    if (stop_[1] >= 0) {
-      const char byte = 1;
-      [[maybe_unused]] ssize_t n = write(stop_[1], &byte, 1);
-    }
+    stopping_ = true;
+    WakeReader();
     reader_.join();
   }
 
@@ -453,6 +529,11 @@ class PtyProgram {
   bool reaped_ = false;
   termios before_{};
   std::thread reader_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> stalled_{false};
+  std::atomic<int> readRate_{0};
+  std::atomic<std::size_t> requests_{0};
+  std::mutex typing_;  // writes into the master: keys and answers
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_;
