@@ -456,10 +456,11 @@ std::string Terminal::State::ReadRedirectedKey(const View& view) {
       if (n == 0 || (errno != EINTR && errno != EAGAIN)) throw ProgramExit{0};
       continue;
     }
-    if (ready == 0 || !drawn) {
-      Present(view);
-      drawn = true;
-    }
+    // No byte waiting: whatever woke the wait (a time-out, a signal such as a resize, an answer,
+    // room for output) may let the display be brought up to date. A signal is acted on first.
+    HandleSignals(view);
+    Present(view);
+    drawn = true;
   }
 }
 
