@@ -337,12 +337,18 @@ class PtyProgram {
   void Resume() { SetReading(false, readRate_); }
   // It reads at most so many bytes a second from now on; 0 for as fast as it comes.
   void SetReadRate(int bytesPerSecond) { SetReading(stalled_, bytesPerSecond); }
-  // The bytes the program has written that the terminal's side has not read yet, as far as the
-  // master's line discipline holds them (at most its 4095; the kernel holds more behind).
-  std::size_t Unread() const {
-    int n = 0;
-    if (master_ < 0 || ioctl(master_, FIONREAD, &n) != 0) return 0;
-    return static_cast<std::size_t>(n);
+  // The kernel holds as much of the program's output as it will: a write on the terminal would
+  // wait (or fail with EAGAIN) until the terminal's side reads. Seen by polling a descriptor of
+  // the terminal's own for room, opened and closed at once.
+  bool OutputFull() const {
+    char name[128];
+    if (master_ < 0 || ptsname_r(master_, name, sizeof name) != 0) return false;
+    const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const bool full = poll(&p, 1, 0) == 0;
+    close(fd);
+    return full;
   }
   // The device attributes requests the terminal's side has read so far.
   std::size_t Requests() const { return requests_; }
@@ -484,14 +490,14 @@ class PtyProgram {
       if (n <= 0) break;  // EIO: nothing holds the terminal open any more
       rate.Took(static_cast<std::size_t>(n));
       const std::string_view taken(buffer, static_cast<std::size_t>(n));
+      const std::size_t found = requests.Take(taken);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         output_.append(taken);
+        requests_ += found;
         changed_.notify_all();
       }
-      for (std::size_t found = requests.Take(taken); found > 0; --found) {
-        ++requests_;
-        if (!options_.answerRequests) continue;
+      for (std::size_t i = 0; i < found && options_.answerRequests; ++i) {
         std::lock_guard<std::mutex> lock(typing_);
         [[maybe_unused]] ssize_t w =
             write(master_, kDeviceAttributesAnswer.data(), kDeviceAttributesAnswer.size());
