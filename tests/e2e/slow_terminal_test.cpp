@@ -89,8 +89,9 @@ struct StalledCase {
   const char* program;
   std::vector<std::string> args;
   bool keysFromPipe;
-  // Takes the way out; the ending when the act itself waited for it.
-  std::function<std::optional<int>(PtyProgram&)> act;
+  // Takes the way out. None for the failure report: a key is typed until the program has gone
+  // (the first key fails it; keys typed before the report's pause ends are thrown away).
+  std::function<void(PtyProgram&)> act;
   int exitCode;  // when it ends by exiting
   int signal;    // the signal the status must show, 0 when it exits
   bool stops;    // SIGTSTP: it stops, and then goes on and ends at E
@@ -100,11 +101,8 @@ void PrintTo(const StalledCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-std::function<std::optional<int>(PtyProgram&)> Send(int sig) {
-  return [sig](PtyProgram& p) -> std::optional<int> {
-    p.Signal(sig);
-    return std::nullopt;
-  };
+std::function<void(PtyProgram&)> Send(int sig) {
+  return [sig](PtyProgram& p) { p.Signal(sig); };
 }
 
 class StalledWayOut : public testing::TestWithParam<StalledCase> {};
@@ -118,7 +116,17 @@ TEST_P(StalledWayOut, EndsPromptlyAndGivesTheSettingsBack) {
   ASSERT_EQ(QueueOutput(p), "");
 
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<int> seen = c.act(p);
+  std::optional<int> seen;
+  if (c.act) {
+    c.act(p);
+  } else {
+    while (!seen && MsSince(start) < kWayOutLimitMs) {
+      p.Keys("x");
+      seen = p.WaitStop(100);
+    }
+    ASSERT_TRUE(seen.has_value()) << "still running " << kWayOutLimitMs
+                                  << " ms after the first key";
+  }
   if (c.stops) {
     const std::optional<int> stop = p.WaitStop(kWayOutLimitMs);
     ASSERT_TRUE(stop.has_value()) << "not stopped within " << kWayOutLimitMs << " ms";
@@ -141,55 +149,25 @@ TEST_P(StalledWayOut, EndsPromptlyAndGivesTheSettingsBack) {
   EXPECT_EQ(GiveBackProblem(p.Output()), "") << Printable(p.Output());
 }
 
-// The failure report: the first key fails the program, the report waits for a key, and keys
-// typed before its pause ends are thrown away, so one is typed until the program has gone.
-std::optional<int> FailAndEndTheReport(PtyProgram& p) {
-  const auto start = std::chrono::steady_clock::now();
-  std::optional<int> status;
-  while (!status && MsSince(start) < kWayOutLimitMs) {
-    p.Keys("x");
-    status = p.WaitStop(100);
-  }
-  return status;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Stalled, StalledWayOut,
-    testing::Values(StalledCase{"ExitEntry",
-                                kProgram,
-                                {},
-                                false,
-                                [](PtyProgram& p) -> std::optional<int> {
-                                  p.Keys("E");
-                                  return std::nullopt;
-                                },
-                                0,
-                                0,
-                                false},
-                    StalledCase{"EndOfPipedKeys",
-                                kProgram,
-                                {},
-                                true,
-                                [](PtyProgram& p) -> std::optional<int> {
-                                  p.CloseKeys();
-                                  return std::nullopt;
-                                },
-                                0,
-                                0,
-                                false},
-                    StalledCase{"FailureReport",
-                                kFailProbe,
-                                {"--after-key"},
-                                false,
-                                FailAndEndTheReport,
-                                255,
-                                0,
-                                false},
-                    StalledCase{"Sigterm", kProgram, {}, false, Send(SIGTERM), 0, SIGTERM, false},
-                    StalledCase{"Sighup", kProgram, {}, false, Send(SIGHUP), 0, SIGHUP, false},
-                    StalledCase{"Sigint", kProgram, {}, false, Send(SIGINT), 0, SIGINT, false},
-                    StalledCase{"Sigquit", kProgram, {}, false, Send(SIGQUIT), 0, SIGQUIT, false},
-                    StalledCase{"SigtstpStops", kProgram, {}, false, Send(SIGTSTP), 0, 0, true}),
+    testing::Values(
+        StalledCase{
+            "ExitEntry", kProgram, {}, false, [](PtyProgram& p) { p.Keys("E"); }, 0, 0, false},
+        StalledCase{"EndOfPipedKeys",
+                    kProgram,
+                    {},
+                    true,
+                    [](PtyProgram& p) { p.CloseKeys(); },
+                    0,
+                    0,
+                    false},
+        StalledCase{"FailureReport", kFailProbe, {"--after-key"}, false, nullptr, 255, 0, false},
+        StalledCase{"Sigterm", kProgram, {}, false, Send(SIGTERM), 0, SIGTERM, false},
+        StalledCase{"Sighup", kProgram, {}, false, Send(SIGHUP), 0, SIGHUP, false},
+        StalledCase{"Sigint", kProgram, {}, false, Send(SIGINT), 0, SIGINT, false},
+        StalledCase{"Sigquit", kProgram, {}, false, Send(SIGQUIT), 0, SIGQUIT, false},
+        StalledCase{"SigtstpStops", kProgram, {}, false, Send(SIGTSTP), 0, 0, true}),
     [](const testing::TestParamInfo<StalledCase>& info) { return info.param.name; });
 
 // ---- A slow terminal ----------------------------------------------------------------------------
