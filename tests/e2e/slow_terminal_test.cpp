@@ -234,6 +234,38 @@ TEST(SlowTerminal, KeysTypedFasterThanTheLineCostAFewUpdates) {
   EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
 }
 
+// A whole page takes some six seconds on the line. Keys typed while it is still on its way do
+// not each send a frame to queue behind it: the program keeps waiting for the page's answer,
+// sending at most one frame a second meanwhile.
+TEST(SlowTerminal, KeysTypedWhileAWholePageIsOnItsWayDoNotQueueBehindIt) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_NO_FATAL_FAILURE(FirstFrameSettled(p));
+  const ModelTerminal first = Shown(p.Output());
+  const ModelCell bar = EntryLook(first, kEntryA);
+  const ModelCell plain = EntryLook(first, kEntryB);
+  p.SetReadRate(kSlowLine);
+  p.Resize(100, 30);  // a new size: the whole page again
+  PtyProgram::SleepMs(1500);
+  const std::size_t asked = p.Requests();
+  for (int i = 0; i < 21; ++i) {
+    p.Keys(kDown);
+    PtyProgram::SleepMs(10);
+  }
+  const auto barOnB = [&](const std::string& out) {
+    const ModelTerminal t = Shown(out, 100, 30);
+    return t.Ok() && EntryLook(t, kEntryB) == bar && EntryLook(t, kEntryA) == plain;
+  };
+  EXPECT_TRUE(p.WaitForOutput(barOnB, 30000)) << Printable(p.Output());
+  EXPECT_TRUE(WaitQuiet(p, 1500));
+  EXPECT_TRUE(barOnB(p.Output()));
+  // Each frame ends with its request: a frame a key would be 21 (and as many queued updates).
+  EXPECT_LE(p.Requests() - asked, 8u) << "frames sent after the page";
+
+  p.Keys("E");
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+}
+
 // SIGWINCH without a change of size: nothing to repaint, nothing sent; the program still takes
 // its keys afterwards.
 TEST(SlowTerminal, ResizeSignalsWithoutANewSizeSendNothing) {
