@@ -21,7 +21,9 @@
 //    it holds (or until the caller's own time bound) so that nothing pasted is left for the
 //    next reader of the terminal.
 //
-// Times are milliseconds on any steady clock; they must not go backwards.
+// The time limits of a string and of a paste count from the push that brought their opener;
+// the late-rest window from the Next call that gave the sequence's start out. Times are
+// milliseconds on any steady clock; they must not go backwards.
 #pragma once
 
 #include <cstddef>
@@ -81,10 +83,15 @@ class KeyDecoder {
   std::int64_t Deadline() const;
   // Drops the decoded bytes from the front of the buffer.
   void Compact();
+  // When the bytes at the head of the buffer arrived (the oldest push's time when they came
+  // before the last push).
+  std::int64_t HeadArrivalMs() const;
 
   std::string buffer_;
   std::size_t head_ = 0;
   std::int64_t lastPushMs_ = 0;
+  std::size_t lastPushAt_ = 0;    // where the last push's bytes begin in buffer_
+  std::int64_t firstPushMs_ = 0;  // when the oldest bytes still buffered arrived
   // Skipping the rest of a sequence that grew too long, a string until its end, or a paste.
   enum class Skip : std::uint8_t { kNone, kCsi, kString, kPaste };
   Skip skip_ = Skip::kNone;

@@ -632,7 +632,9 @@ Step ScanAltPrefix(std::string_view in, bool expired) {
   if (in.size() == 2) return expired ? Done(1, "\x1b") : Wait();
   if (in[2] != '[' && in[2] != 'O') return Done(1, "\x1b");
   const Step inner = ScanEscape(in.substr(1), expired, kAlt);
-  if (inner.action == Step::kWait) return inner;
+  // No key sequence is as long as the most the decoder keeps pending.
+  if (inner.action == Step::kWait)
+    return in.size() < KeyDecoder::kMaxPending ? inner : Done(1, "\x1b");
   if (inner.action == Step::kDone && inner.sequence && !inner.key.empty()) {
     Step s = Done(1 + inner.length, inner.key);
     s.sequence = true;
@@ -761,9 +763,15 @@ void KeyDecoder::Push(std::string_view bytes, std::int64_t nowMs) {
   // The first bytes after a sequence's start was given out: past the window they are not its
   // rest.
   if (!latePrefix_.empty() && Buffered() == 0 && nowMs > lateUntilMs_) latePrefix_.clear();
+  if (Buffered() == 0) firstPushMs_ = nowMs;
   if (head_ > 0 && head_ >= buffer_.size() - head_) Compact();
+  lastPushAt_ = buffer_.size();
   buffer_.append(bytes);
   lastPushMs_ = nowMs;
+}
+
+std::int64_t KeyDecoder::HeadArrivalMs() const {
+  return head_ >= lastPushAt_ ? lastPushMs_ : firstPushMs_;
 }
 
 KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
@@ -775,7 +783,7 @@ KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
     switch (step.action) {
       case Step::kString:
         skip_ = Skip::kString;
-        skipStartMs_ = lastPushMs_;
+        skipStartMs_ = HeadArrivalMs();
         skipped_ = 0;
         utf8Pending_ = 0;
         break;
@@ -784,7 +792,7 @@ KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
         break;
       case Step::kPaste:
         skip_ = Skip::kPaste;
-        skipStartMs_ = lastPushMs_;
+        skipStartMs_ = HeadArrivalMs();
         skipped_ = 0;
         pasteMatched_ = 0;
         break;
@@ -867,6 +875,7 @@ KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
     if (in.empty()) {
       buffer_.clear();
       head_ = 0;
+      lastPushAt_ = 0;
       return Result{};
     }
 
@@ -912,6 +921,7 @@ std::size_t KeyDecoder::TakeAnswers() {
 void KeyDecoder::Clear() {
   buffer_.clear();
   head_ = 0;
+  lastPushAt_ = 0;
   skip_ = Skip::kNone;
   pasteMatched_ = 0;
   latePrefix_.clear();
@@ -919,6 +929,7 @@ void KeyDecoder::Clear() {
 
 void KeyDecoder::Compact() {
   buffer_.erase(0, head_);
+  lastPushAt_ = lastPushAt_ > head_ ? lastPushAt_ - head_ : 0;
   head_ = 0;
 }
 

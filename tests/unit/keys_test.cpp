@@ -1357,7 +1357,7 @@ Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyond
     drain();
     const std::int64_t gaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 1000};
     const std::int64_t gap = gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
-    if (gapsBeyondTheWait || now + gap < KeyDecoder::kStringLimitMs) now += gap;
+    if (gapsBeyondTheWait || now + gap + kWait < KeyDecoder::kStringLimitMs) now += gap;
   }
   now += kWait;
   drain();
