@@ -34,6 +34,7 @@
 #include "console/key_results.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
+#include "support/reading_side.h"
 #include "support/scripted_io.h"
 
 #ifndef TOLLVAN1_PATH
@@ -60,6 +61,7 @@ struct Options {
   int idleMs = 3000;  // the idle window
   int headlessKeys = 100'000;
   int timeoutMs = 5000;  // the longest wait for any one update
+  int slowRuns = 3;      // programs started for each slow- and stalled-terminal figure
   std::string printfPath = "printf";
 };
 
@@ -495,6 +497,7 @@ struct Update {
   std::int64_t lastByteNs = 0;   // when the last byte was read; the start time when none came
   bool shown = false;            // the model showed the expected page
   bool ended = false;            // the program closed the terminal
+  std::size_t requests = 0;      // device attributes requests among the bytes (each answered)
   std::string why;               // what differed, when it did not
 };
 
@@ -555,6 +558,7 @@ class Terminal {
         u.bytes += chunk.bytes.size();
         taken_ += chunk.bytes.size();
         pending += chunk.bytes;
+        u.requests += requests_.Take(chunk.bytes);
         continue;
       }
       if (chunk.closed) u.ended = true;
@@ -592,6 +596,8 @@ class Terminal {
 
   testing_support::PtyProgram p_;
   std::size_t taken_ = 0;  // the output the model has been given (or is about to be)
+  // The device attributes requests in the output taken so far.
+  testing_support::RequestFinder requests_;
 };
 
 // ---- The measurements ---------------------------------------------------------------------------
@@ -633,6 +639,7 @@ struct Samples {
   std::vector<double> ahead50Bytes, ahead50Floor, probeBytes, ahead51Bytes, ahead51Floor;
   std::vector<double> idleTicksMs, idleRunMs, idleVoluntary, idleInvoluntary, idleBytes;
   std::vector<double> hwmKiB;
+  std::vector<double> keyRequests;  // device attributes requests in each key's update
   std::vector<double> headlessKeysPerSecond, headlessSeconds, headlessCpuSeconds;
   Floor firstFloorParts;
   std::vector<Floor> keyFloorParts;
@@ -702,6 +709,7 @@ class Run {
         s_.keyRatio[k].push_back(Ratio(key.bytes, floor));
         s_.keyFloorParts[k] = floor;
         s_.keyMs[k].push_back(static_cast<double>(key.lastByteNs - keyWrittenNs_) / 1e6);
+        s_.keyRequests.push_back(static_cast<double>(key.requests));
       }
     }
     if (!TypedAhead()) return false;
@@ -964,6 +972,254 @@ bool MeasureHeadless(Samples& s, const Options& o) {
   return ok;
 }
 
+// ---- Slow and stalled terminals -----------------------------------------------------------------
+//
+// The program in the test's pseudo-terminal runner, whose terminal side answers each device
+// attributes request once it has read it, and may read as slowly as a serial line or not at all.
+
+struct SlowSamples {
+  // 50 Down keys typed 10 ms apart on the slow line.
+  std::vector<double> burstBytes, burstShowMs;
+  // E typed while a whole page is still queued.
+  std::vector<double> exitQueued, exitMs;
+  bool exitModesBack = true;
+  // Each terminating signal on a stalled terminal.
+  struct Stalled {
+    int sig = 0;
+    const char* name = "";
+    std::vector<double> ms;
+    int settingsBack = 0, modesUndone = 0, rightStatus = 0, runs = 0;
+  };
+  std::vector<Stalled> stalled;
+  // Resize signals without a new size.
+  std::vector<double> stormBytes, stormSignals, stormCpuMs;
+  std::vector<std::string> errors;
+};
+
+constexpr int kSlowLine = 960;  // bytes a second: a 9600-baud line
+
+std::int64_t MsBetween(std::int64_t fromNs, std::int64_t toNs) {
+  return (toNs - fromNs) / 1'000'000;
+}
+
+bool SameSettings(const termios& a, const std::optional<termios>& b) {
+  if (!b) return false;
+  return a.c_iflag == b->c_iflag && a.c_oflag == b->c_oflag && a.c_lflag == b->c_lflag &&
+         a.c_cflag == b->c_cflag && std::memcmp(a.c_cc, b->c_cc, sizeof a.c_cc) == 0;
+}
+
+testing_support::PtyOptions SlowOptions(const Options& o) {
+  testing_support::PtyOptions options;
+  options.argv = {o.program};
+  return options;
+}
+
+// The first frame read at full speed, its request answered, and the output quiet since.
+bool FirstFrameSettled(testing_support::PtyProgram& p) {
+  if (!p.WaitForOutput([&p](const std::string&) { return p.Requests() >= 1; }, 5000)) {
+    return false;
+  }
+  for (std::size_t size = p.OutputSize();; size = p.OutputSize()) {
+    if (!p.WaitForOutput([size](const std::string& out) { return out.size() != size; }, 300)) {
+      return true;
+    }
+  }
+}
+
+// Waits until the terminal's model shows `page`, then until nothing more has come for
+// quietMs; false when the page was not shown when the output went quiet or at timeoutMs. The
+// time the page was last seen to become shown, in shownNs.
+bool AwaitPage(testing_support::PtyProgram& p, const PageImage& page, int quietMs, int timeoutMs,
+               std::int64_t& shownNs) {
+  Screen screen;
+  std::size_t fed = 0;
+  const auto shows = [&](const std::string& out) {
+    screen.Feed(std::string_view(out).substr(fed));
+    fed = out.size();
+    return screen.Shows(page);
+  };
+  const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(timeoutMs) * 1'000'000;
+  for (;;) {
+    const int left = static_cast<int>(std::max<std::int64_t>(0, MsBetween(NowNs(), deadline)));
+    if (!p.WaitForOutput(shows, left)) return false;
+    shownNs = NowNs();
+    const std::size_t size = p.OutputSize();
+    if (!p.WaitForOutput([size](const std::string& out) { return out.size() != size; }, quietMs)) {
+      return true;
+    }
+  }
+}
+
+// 50 Down keys typed 10 ms apart on the slow line: the bytes until the terminal settles, and the
+// time from the last key until it shows the final page.
+bool MeasureSlowBurst(SlowSamples& s, const Options& o) {
+  testing_support::PtyProgram p(SlowOptions(o));
+  if (!FirstFrameSettled(p)) {
+    s.errors.push_back("slow terminal: the first frame and its request never came");
+    return false;
+  }
+  p.SetReadRate(kSlowLine);
+  const std::vector<std::string> script(50, kPcDown);
+  const PageImage final = PageAfter(script);
+  const std::size_t mark = p.OutputSize();
+  std::int64_t lastKeyNs = 0;
+  for (int i = 0; i < 50; ++i) {
+    p.Keys(kDownKey);
+    lastKeyNs = NowNs();
+    if (i < 49) SleepMs(10);
+  }
+  std::int64_t shownNs = 0;
+  // Settled: nothing more for half a second, far longer than the line's 10 ms steps.
+  if (!AwaitPage(p, final, 500, 20000, shownNs)) {
+    s.errors.push_back("slow terminal: the final page after 50 Down keys was never shown");
+    return false;
+  }
+  s.burstBytes.push_back(static_cast<double>(p.OutputSize() - mark));
+  s.burstShowMs.push_back(static_cast<double>(shownNs - lastKeyNs) / 1e6);
+  p.Keys("e");
+  p.Finish(5000);
+  return true;
+}
+
+// E typed while a whole page is still queued for the slow line: the time until the program has
+// ended, and whether the settings were given back.
+bool MeasureSlowExit(SlowSamples& s, const Options& o) {
+  testing_support::PtyProgram p(SlowOptions(o));
+  if (!FirstFrameSettled(p)) {
+    s.errors.push_back("slow terminal: the first frame and its request never came");
+    return false;
+  }
+  // A new size repaints the whole page: its size, at full speed.
+  std::size_t mark = p.OutputSize();
+  p.Resize(100, 30);
+  if (!FirstFrameSettled(p)) return false;
+  const std::size_t page = p.OutputSize() - mark;
+  p.SetReadRate(kSlowLine);
+  mark = p.OutputSize();
+  p.Resize(console::kCols, console::kRows);
+  if (!p.WaitForOutput([mark](const std::string& out) { return out.size() > mark; }, 5000)) {
+    s.errors.push_back("slow terminal: no repaint after a resize");
+    return false;
+  }
+  const std::size_t read = p.OutputSize() - mark;
+  const std::int64_t t = NowNs();
+  p.Keys("e");
+  const testing_support::Ending ending = p.Finish(10000);
+  const std::int64_t ended = NowNs();
+  if (ending.timedOut || !WIFEXITED(ending.status) || WEXITSTATUS(ending.status) != 0) {
+    s.errors.push_back("slow terminal: E did not end the program with status 0 in 10 s");
+    return false;
+  }
+  s.exitQueued.push_back(static_cast<double>(page > read ? page - read : 0));
+  s.exitMs.push_back(static_cast<double>(ended - t) / 1e6);
+  if (!SameSettings(p.Before(), p.Settings())) s.exitModesBack = false;
+  return true;
+}
+
+// Stalls the terminal's side and makes the program write more than the kernel holds for it:
+// resizes to new sizes, each a whole page, until the kernel takes no more and six more pages
+// have been asked for, a second and more after the first, so that the program holds output of
+// its own.
+bool QueueOutput(testing_support::PtyProgram& p) {
+  constexpr int kSizes[][2] = {{100, 30}, {81, 26}, {120, 40}, {90, 28}, {132, 43}, {85, 27}};
+  p.Stall();
+  int afterFull = 0;
+  for (int i = 0; i < 40 && afterFull < 6; ++i) {
+    p.Resize(kSizes[i % 6][0], kSizes[i % 6][1]);
+    SleepMs(200);
+    if (p.OutputFull()) ++afterFull;
+  }
+  return afterFull >= 6;
+}
+
+// A terminating signal with the output unread: the time until the program has ended, and
+// whether the settings and the display's modes were given back.
+bool MeasureStalledSignal(SlowSamples::Stalled& st, SlowSamples& s, const Options& o) {
+  testing_support::PtyProgram p(SlowOptions(o));
+  if (!FirstFrameSettled(p) || !QueueOutput(p)) {
+    s.errors.push_back(std::string("stalled terminal: the output never filled the kernel (") +
+                       st.name + ")");
+    return false;
+  }
+  const std::int64_t t = NowNs();
+  p.Signal(st.sig);
+  const testing_support::Ending ending = p.Finish(10000);
+  const std::int64_t ended = NowNs();
+  ++st.runs;
+  if (ending.timedOut) {
+    s.errors.push_back(std::string("stalled terminal: ") + st.name + " did not end it in 10 s");
+    return false;
+  }
+  st.ms.push_back(static_cast<double>(ended - t) / 1e6);
+  if (WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == st.sig) ++st.rightStatus;
+  if (SameSettings(p.Before(), p.Settings())) ++st.settingsBack;
+  // What reached the terminal, read once the program had gone: the cursor shown, autowrap on.
+  Screen screen;
+  screen.Feed(p.Output());
+  if (screen.Model().CursorVisible() && screen.Model().Autowrap()) ++st.modesUndone;
+  return true;
+}
+
+// 1,000 SIGWINCH a second for 5 s, the size never changing, on the fast terminal: the bytes
+// sent, and the processor time the program took meanwhile.
+bool MeasureResizeStorm(SlowSamples& s, const Options& o) {
+  testing_support::PtyProgram p(SlowOptions(o));
+  if (!FirstFrameSettled(p)) {
+    s.errors.push_back("resize storm: the first frame and its request never came");
+    return false;
+  }
+  const std::size_t mark = p.OutputSize();
+  const double cpu = p.CpuSecondsNow();
+  const std::int64_t start = NowNs();
+  int sent = 0;
+  for (; sent < 5000; ++sent) {
+    p.Signal(SIGWINCH);
+    const std::int64_t next = start + static_cast<std::int64_t>(sent + 1) * 1'000'000;
+    const std::int64_t wait = next - NowNs();
+    if (wait > 0) {
+      timespec ts{0, static_cast<long>(wait)};
+      nanosleep(&ts, nullptr);
+    }
+  }
+  SleepMs(500);  // a repaint the storm set off would have come by now
+  s.stormCpuMs.push_back((p.CpuSecondsNow() - cpu) * 1000.0);
+  s.stormBytes.push_back(static_cast<double>(p.OutputSize() - mark));
+  s.stormSignals.push_back(sent);
+  p.Keys("e");
+  const testing_support::Ending ending = p.Finish(5000);
+  if (ending.timedOut || !WIFEXITED(ending.status) || WEXITSTATUS(ending.status) != 0) {
+    s.errors.push_back("resize storm: the program did not end at E afterwards");
+    return false;
+  }
+  return true;
+}
+
+void MeasureSlowAndStalled(SlowSamples& s, const Options& o) {
+  // The runner's programs inherit the environment: the same terminal type as the harness's.
+  setenv("TERM", "xterm-256color", 1);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SlowSamples::Stalled st;
+    st.sig = sig;
+    st.name = sig == SIGTERM  ? "SIGTERM"
+              : sig == SIGHUP ? "SIGHUP"
+              : sig == SIGINT ? "SIGINT"
+                              : "SIGQUIT";
+    s.stalled.push_back(st);
+  }
+  for (int run = 0; run < o.slowRuns; ++run) {
+    if (!MeasureSlowBurst(s, o)) break;
+  }
+  for (int run = 0; run < o.slowRuns; ++run) {
+    if (!MeasureSlowExit(s, o)) break;
+  }
+  for (SlowSamples::Stalled& st : s.stalled) {
+    for (int run = 0; run < o.slowRuns; ++run) {
+      if (!MeasureStalledSignal(st, s, o)) break;
+    }
+  }
+  MeasureResizeStorm(s, o);
+}
+
 // ---- The report -------------------------------------------------------------------------------
 
 struct Verdicts {
@@ -981,7 +1237,71 @@ void PrintFloor(const Floor& f) {
       f.Total(), f.glyphBytes, f.moveBytes, f.runs, f.colourBytes, f.cells);
 }
 
-int Report(const Samples& s, const Options& o) {
+void ReportSlowAndStalled(const Samples& fast, const SlowSamples& s, Verdicts& v) {
+  if (!fast.keyRequests.empty()) {
+    const Stats requests = Summarize(fast.keyRequests);
+    std::printf("8. The device attributes request on the fast terminal (answered at once)\n");
+    std::printf("   requests in each key's update %s: %.0f bytes at most   target <= 3 bytes  %s\n",
+                Spread(requests, "%.0f").c_str(), 3 * requests.max, v(requests.max <= 1));
+    std::printf(
+        "      (the key-to-last-byte times and byte figures of 2. include the request)\n\n");
+  }
+  if (!s.burstBytes.empty() || !s.exitMs.empty()) {
+    std::printf(
+        "9. A slow terminal: the harness reads %d bytes a second and answers the request when it"
+        " reaches it\n",
+        kSlowLine);
+  }
+  if (!s.burstBytes.empty()) {
+    const Stats bytes = Summarize(s.burstBytes);
+    const Stats ms = Summarize(s.burstShowMs);
+    std::printf("   50 Down keys typed 10 ms apart (%zu runs)\n", s.burstBytes.size());
+    std::printf("      bytes until the terminal settles %s   target <= 1000  %s\n",
+                Spread(bytes, "%.0f").c_str(), v(bytes.max <= 1000));
+    std::printf("      last key to the final page shown %s ms   target <= 500 ms  %s\n",
+                Spread(ms, "%.0f").c_str(), v(ms.max <= 500));
+  }
+  if (!s.exitMs.empty()) {
+    const Stats ms = Summarize(s.exitMs);
+    std::printf("   E typed with a whole page still queued, about %s bytes (%zu runs)\n",
+                Spread(Summarize(s.exitQueued), "%.0f").c_str(), s.exitMs.size());
+    std::printf("      E to the program's end %s ms   target <= 1000 ms  %s\n",
+                Spread(ms, "%.1f").c_str(), v(ms.max <= 1000));
+    std::printf("      terminal settings given back: %s\n", s.exitModesBack ? "yes" : "NO");
+  }
+  if (!s.burstBytes.empty() || !s.exitMs.empty()) std::printf("\n");
+  bool anyStalled = false;
+  for (const SlowSamples::Stalled& st : s.stalled) anyStalled = anyStalled || st.runs > 0;
+  if (anyStalled) {
+    std::printf(
+        "10. A stalled terminal: the harness reads nothing, the kernel's buffer is full and the"
+        " program holds more\n");
+    for (const SlowSamples::Stalled& st : s.stalled) {
+      if (st.ms.empty()) continue;
+      const Stats ms = Summarize(st.ms);
+      const bool given = st.settingsBack == st.runs && st.modesUndone == st.runs;
+      std::printf("   %-8s to the end %s ms   target <= 1000 ms  %s\n", st.name,
+                  Spread(ms, "%.1f").c_str(), v(ms.max <= 1000 && st.rightStatus == st.runs));
+      std::printf(
+          "            settings given back %d of %d, display modes undone %d of %d, ended by the"
+          " signal %d of %d  %s\n",
+          st.settingsBack, st.runs, st.modesUndone, st.runs, st.rightStatus, st.runs, v(given));
+    }
+    std::printf("\n");
+  }
+  if (!s.stormBytes.empty()) {
+    const Stats bytes = Summarize(s.stormBytes);
+    std::printf(
+        "11. A resize storm: %.0f SIGWINCH in 5 s, the size never changing, fast terminal\n",
+        Summarize(s.stormSignals).median);
+    std::printf("   bytes sent %s   target 0  %s\n", Spread(bytes, "%.0f").c_str(),
+                v(bytes.max == 0));
+    std::printf("   the program's processor time meanwhile %s ms\n\n",
+                Spread(Summarize(s.stormCpuMs), "%.0f").c_str());
+  }
+}
+
+int Report(const Samples& s, const Options& o, const SlowSamples& slow) {
   Verdicts v;
   std::printf("tollvan1 benchmark\n");
   const std::string built = o.program == TOLLVAN1_PATH
@@ -1127,16 +1447,20 @@ int Report(const Samples& s, const Options& o) {
     std::printf("\n");
   }
 
+  ReportSlowAndStalled(s, slow, v);
+
   for (const std::string& e : s.errors) std::printf("ERROR: %s\n", e.c_str());
+  for (const std::string& e : slow.errors) std::printf("ERROR: %s\n", e.c_str());
+  const bool errors = !s.errors.empty() || !slow.errors.empty();
   std::printf("targets: %d PASS, %d MISS%s\n", v.pass, v.miss,
-              s.errors.empty() ? "" : "; the benchmark hit errors (above)");
-  return s.errors.empty() ? 0 : 1;
+              errors ? "; the benchmark hit errors (above)" : "");
+  return errors ? 1 : 0;
 }
 
 void Usage() {
   std::fprintf(stderr,
                "usage: tollvan1-bench [--program PATH] [--runs N] [--rounds N] [--settle MS]"
-               " [--keys N]\n");
+               " [--keys N] [--slow-runs N]\n");
 }
 
 }  // namespace
@@ -1159,6 +1483,8 @@ int main(int argc, char** argv) {
       o.settleMs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--keys") {
       o.headlessKeys = std::max(10, std::atoi(argv[++i]));
+    } else if (a == "--slow-runs") {
+      o.slowRuns = std::max(1, std::atoi(argv[++i]));
     } else {
       Usage();
       return 2;
@@ -1190,5 +1516,7 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < kProfiles.size(); ++k) MeasureProfile(s, o, k);
   }
   MeasureHeadless(s, o);
-  return Report(s, o);
+  SlowSamples slow;
+  MeasureSlowAndStalled(slow, o);
+  return Report(s, o, slow);
 }

@@ -244,6 +244,12 @@ struct Terminal::State {
     }
   }
 
+  // An answer to a request already sent may still come: the terminal is known to answer, or has
+  // not had its time to answer its first request yet (a program that ends at once).
+  bool AnswerMayCome() {
+    return pacer.Outstanding() > 0 && (pacer.Answers() || pacer.Waiting(NowMs()));
+  }
+
   // Reads the terminal's input for a short time at the end, for the answers to requests on
   // their way and the rest of a paste: none of it is left for the shell.
   void DrainAtEnd() {
@@ -251,8 +257,7 @@ struct Terminal::State {
     const std::int64_t start = NowMs();
     for (;;) {
       const std::int64_t now = NowMs();
-      const bool answers =
-          pacer.Answers() && pacer.Outstanding() > 0 && now < start + kLastAnswersMs;
+      const bool answers = AnswerMayCome() && now < start + kLastAnswersMs;
       const bool paste = keyboard && decoder.InPaste() && now < start + kPasteDrainMs;
       if (!answers && !paste) return;
       pollfd p{answersFd == display ? display : 0, POLLIN, 0};
@@ -276,8 +281,7 @@ struct Terminal::State {
     if (display >= 0 && !out.Gone()) {
       const std::int64_t start = NowMs();
       // A fast terminal answers at once: wait a moment for the answers on their way.
-      while (pacer.Answers() && pacer.Outstanding() > 0 && NowMs() < start + kLastAnswersMs &&
-             !hungUp) {
+      while (AnswerMayCome() && NowMs() < start + kLastAnswersMs && !hungUp) {
         Wait(5);
         if (keyboard) {
           while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
@@ -285,7 +289,7 @@ struct Terminal::State {
           pacer.Answered(decoder.TakeAnswers());
         }
       }
-      if (out.Pending() || (pacer.Answers() && pacer.Outstanding() > 0)) {
+      if (out.Pending() || AnswerMayCome()) {
         out.Drop();
         pacer.Forget();
         renderer.Invalidate();

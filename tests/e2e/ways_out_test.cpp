@@ -17,11 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/terminal_checks.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
 
 namespace {
 
+using namespace e2e_checks;
 using testing_support::DescribeStatus;
 using testing_support::Ending;
 using testing_support::ModelTerminal;
@@ -31,28 +33,7 @@ using testing_support::PtyProgram;
 constexpr const char* kProgram = TOLLVAN1_PATH;
 constexpr const char* kFailProbe = FAILPROBE_PATH;
 
-// The glyph of the frame's bottom-right corner: the last cell a whole page sends.
-constexpr std::string_view kLastCorner = "\u2518";
-
 // ---- Reading what the program wrote -----------------------------------------------------------
-
-// A terminal of the given size after `bytes`; with `fill`, every cell showed it before.
-ModelTerminal Shown(std::string_view bytes, int cols = 80, int rows = 25,
-                    std::string_view fill = {}) {
-  ModelTerminal t(cols, rows);
-  if (!fill.empty()) t.Fill(fill);
-  t.Apply(bytes);
-  return t;
-}
-
-// The bytes show a whole page: the last cell of a page is there and nothing was cut off.
-bool WholePage(const ModelTerminal& t) {
-  return t.Ok() && t.At(25, 80).glyph == kLastCorner;
-}
-
-bool FirstPageDrawn(const std::string& out) {
-  return WholePage(Shown(out));
-}
 
 // Empty when the top-left 80 x 25 cells of both terminals are the same; else the first cell
 // that differs.
@@ -67,85 +48,6 @@ std::string Difference(const ModelTerminal& want, const ModelTerminal& got) {
     }
   }
   return {};
-}
-
-// What the last of each mode sequence left: the cursor shown, autowrap on, the colours reset.
-std::string GiveBackProblem(std::string_view out) {
-  int cursor = -1;
-  int autowrap = -1;
-  std::optional<std::string> sgr;
-  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
-       at = out.find("\x1b[", at + 2)) {
-    std::size_t end = at + 2;
-    while (end < out.size() && out[end] >= 0x20 && out[end] <= 0x3F) ++end;
-    if (end >= out.size()) break;
-    const std::string_view params = out.substr(at + 2, end - at - 2);
-    const char final = out[end];
-    if (params == "?25" && (final == 'h' || final == 'l')) cursor = final == 'h';
-    if (params == "?7" && (final == 'h' || final == 'l')) autowrap = final == 'h';
-    if (final == 'm') sgr = std::string(params);
-  }
-  std::string problems;
-  if (cursor != 1) problems += "the cursor is left hidden; ";
-  if (autowrap != 1) problems += "autowrap is left off; ";
-  if (!sgr || (*sgr != "0" && !sgr->empty())) {
-    problems += "the colours are left as ESC[" + sgr.value_or("?") + "m; ";
-  }
-  return problems;
-}
-
-std::string Hex(unsigned long value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%lx", value);
-  return text;
-}
-
-// Empty when the settings are the same; else the fields that differ.
-std::string SettingsProblem(const termios& before, const std::optional<termios>& after) {
-  if (!after) return "the terminal's settings cannot be read";
-  std::string problems;
-  auto flags = [&](const char* name, tcflag_t a, tcflag_t b) {
-    if (a != b) problems += std::string(name) + " " + Hex(a) + " became " + Hex(b) + "; ";
-  };
-  flags("c_iflag", before.c_iflag, after->c_iflag);
-  flags("c_oflag", before.c_oflag, after->c_oflag);
-  flags("c_lflag", before.c_lflag, after->c_lflag);
-  flags("c_cflag", before.c_cflag, after->c_cflag);
-  for (int i = 0; i < NCCS; ++i) {
-    if (before.c_cc[i] != after->c_cc[i]) {
-      problems += "c_cc[" + std::to_string(i) + "] " + std::to_string(before.c_cc[i]) + " became " +
-                  std::to_string(after->c_cc[i]) + "; ";
-    }
-  }
-  return problems;
-}
-
-// The keyboard's mode for the run: no echo, no line editing, no signals from keys, no flow
-// control, Enter not translated.
-bool RawMode(const std::optional<termios>& mode) {
-  return mode && (mode->c_lflag & (ICANON | ECHO | ISIG)) == 0 &&
-         (mode->c_iflag & (IXON | ICRNL)) == 0;
-}
-
-std::string Printable(std::string_view bytes, std::size_t last = 600) {
-  if (bytes.size() > last) bytes = bytes.substr(bytes.size() - last);
-  return testing::PrintToString(std::string(bytes));
-}
-
-PtyOptions Options(const char* program, bool keysFromPipe = false) {
-  PtyOptions options;
-  options.argv = {program};
-  options.keysFromPipe = keysFromPipe;
-  // A terminal of 16 colours, the model terminal's, whatever the test's own terminal announces.
-  options.environment = {"TERM=xterm", "COLORTERM="};
-  return options;
-}
-
-std::string ExpectStatus(const Ending& ending, int code, int sig) {
-  if (ending.timedOut) return "still running at the guard's limit";
-  if (sig != 0 && WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == sig) return {};
-  if (sig == 0 && WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == code) return {};
-  return DescribeStatus(ending.status);
 }
 
 // ---- Every way out ----------------------------------------------------------------------------
@@ -421,6 +323,29 @@ TEST(TerminalSize, ResizeRepaintsAndTooSmallShowsTheNotice) {
     for (int row = 2; row <= step.rows; ++row) EXPECT_EQ(t.RowText(row), "") << "row " << row;
   }
   p.Keys("E");
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+}
+
+// With the keys from a pipe the program waits on the pipe, not on the keyboard: a resize still
+// repaints at once, without waiting for the next key.
+TEST(TerminalSize, ResizeRepaintsWithKeysFromAPipe) {
+  PtyProgram p(Options(kProgram, true));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const ModelTerminal picture = Shown(p.Output());
+  PtyProgram::SleepMs(500);  // past the first frame's wait for its answer
+  const std::size_t mark = p.OutputSize();
+  p.Resize(100, 30);
+  ASSERT_TRUE(p.WaitForOutput(
+      [mark](const std::string& out) {
+        return WholePage(Shown(std::string_view(out).substr(mark), 100, 30, "#"));
+      },
+      5000))
+      << Printable(p.Output().substr(mark));
+  EXPECT_EQ(Difference(picture, Shown(std::string_view(p.Output()).substr(mark), 100, 30, "#")),
+            "");
+  p.CloseKeys();
   const Ending ending = p.Finish();
   EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
   EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");

@@ -1,6 +1,8 @@
 // The program runners: see pty.h.
 #include "support/pty.h"
 
+#include "support/reading_side.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -232,6 +234,8 @@ PtyProgram::PtyProgram(PtyOptions options) : options_(std::move(options)) {
   outFd_ = out[0];
   if (options_.output == PtyOptions::Output::kClosedPipe) CloseFd(outFd_);
   if (tcgetattr(master_, &before_) != 0) throw std::runtime_error("tcgetattr failed");
+  stalled_ = options_.stalled;
+  readRate_ = std::max(0, options_.readBytesPerSecond);
   MakePipe(stop_);
   reader_ = std::thread([this] { ReadTerminal(); });
   const char byte = 1;
@@ -261,6 +265,7 @@ std::optional<termios> PtyProgram::Settings() const {
 
 bool PtyProgram::Keys(std::string_view bytes) {
   const int fd = options_.keysFromPipe ? keysFd_ : master_;
+  std::lock_guard<std::mutex> lock(typing_);
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -353,8 +358,12 @@ Ending PtyProgram::Finish(int timeoutMs) {
     reaped_ = true;
     ending.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   }
-  // Everything the program wrote is in the pty; the reader stops when the slave side is gone.
-  if (reader_.joinable()) reader_.join();
+  // Everything the program wrote is in the pty; the reader takes the rest as fast as it comes
+  // and stops when the slave side is gone.
+  if (reader_.joinable()) {
+    SetReading(false, 0);
+    reader_.join();
+  }
   return ending;
 }
 
@@ -388,17 +397,34 @@ void PtyProgram::SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The terminal's side: reads what the program writes (unless stalled, and no faster than its
+// rate) and answers each device attributes request once it has read it. The stop pipe wakes it
+// for a stop or a change in how it reads.
 void PtyProgram::ReadTerminal() {
-  char buffer[65536];
+  char buffer[8192];
+  LineRate rate(readRate_);
+  RequestFinder requests;
+  auto nowNs = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+  };
   for (;;) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (rate.BytesPerSecond() != readRate_) rate = LineRate(readRate_);
+    const bool stalled = stalled_;
+    const int waitMs = stalled ? -1 : rate.WaitMs(nowNs());
+    pollfd fds[2] = {{stalled || waitMs > 0 ? -1 : master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (poll(fds, 2, waitMs > 0 ? waitMs : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[1].revents != 0) break;
+    if (fds[1].revents != 0) {
+      char sink[64];
+      [[maybe_unused]] ssize_t n = read(stop_[0], sink, sizeof sink);
+      if (stopping_) break;
+      continue;
+    }
     if (fds[0].revents == 0) continue;
-    const ssize_t n = read(master_, buffer, sizeof buffer);
+    const ssize_t n = read(master_, buffer, rate.Allowance(nowNs(), sizeof buffer));
     const auto at = Clock::now();
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {  // EIO: nothing holds the terminal open any more
@@ -406,22 +432,54 @@ void PtyProgram::ReadTerminal() {
       closed_ = true;
       break;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    output_.append(buffer, static_cast<std::size_t>(n));
-    reads_.emplace_back(output_.size(), at);
-    changed_.notify_all();
+    rate.Took(static_cast<std::size_t>(n));
+    const std::string_view taken(buffer, static_cast<std::size_t>(n));
+    const std::size_t found = requests.Take(taken);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(taken);
+      reads_.emplace_back(output_.size(), at);
+      requests_ += found;
+      changed_.notify_all();
+    }
+    for (std::size_t i = 0; i < found && options_.answerRequests; ++i) {
+      std::lock_guard<std::mutex> lock(typing_);
+      [[maybe_unused]] ssize_t w =
+          write(master_, kDeviceAttributesAnswer.data(), kDeviceAttributesAnswer.size());
+    }
   }
   std::lock_guard<std::mutex> lock(mutex_);
   changed_.notify_all();
 }
 
+void PtyProgram::SetReading(bool stalled, int bytesPerSecond) {
+  stalled_ = stalled;
+  readRate_ = std::max(0, bytesPerSecond);
+  WakeReader();
+}
+
+void PtyProgram::WakeReader() {
+  if (stop_[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(stop_[1], &byte, 1);
+}
+
 void PtyProgram::StopReader() {
   if (!reader_.joinable()) return;
-  if (stop_[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(stop_[1], &byte, 1);
-  }
+  stopping_ = true;
+  WakeReader();
   reader_.join();
+}
+
+bool PtyProgram::OutputFull() const {
+  char name[128];
+  if (master_ < 0 || ptsname_r(master_, name, sizeof name) != 0) return false;
+  const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  pollfd p{fd, POLLOUT, 0};
+  const bool full = poll(&p, 1, 0) == 0;
+  close(fd);
+  return full;
 }
 
 }  // namespace testing_support

@@ -2,13 +2,16 @@
 // pseudo-terminal made for it (the program is the session leader with the pty as its controlling
 // terminal, so /dev/tty is the pty), by default 80 x 25; it keeps everything the program writes
 // on the terminal, sends keys, resizes, signals and hangs up, and reads the terminal's settings
-// before the program starts and after it has gone. RunHeadless: without any terminal, keys on
-// standard input. Touches processes, pseudo-terminals, pipes and signals; nothing else.
+// before the program starts and after it has gone. The terminal's side answers the device
+// attributes request as a real terminal does, and may read slowly (a serial line) or not at all
+// for a while (a stalled link). RunHeadless: without any terminal, keys on standard input.
+// Touches processes, pseudo-terminals, pipes and signals; nothing else.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -94,6 +97,13 @@ struct PtyOptions {
   // NAME=value entries added to the environment the program gets (the test's own), replacing
   // any of the same name.
   std::vector<std::string> environment;
+  // The terminal's side: when it reaches a device attributes request (ESC [ c) in the program's
+  // output it answers ESC [ ? 62 ; 22 c, as a real terminal does.
+  bool answerRequests = true;
+  // It reads at most so many bytes a second (960: a 9600-baud line); 0 for as fast as it comes.
+  int readBytesPerSecond = 0;
+  // It reads nothing until Resume().
+  bool stalled = false;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -139,6 +149,17 @@ class PtyProgram {
 
   void Signal(int sig);
 
+  // The terminal's side stops reading, and goes on again (at the rate it reads at).
+  void Stall() { SetReading(true, readRate_); }
+  void Resume() { SetReading(false, readRate_); }
+  // It reads at most so many bytes a second from now on; 0 for as fast as it comes.
+  void SetReadRate(int bytesPerSecond) { SetReading(stalled_, bytesPerSecond); }
+  // The kernel holds as much of the program's output as it will: a write on the terminal would
+  // wait (or fail with EAGAIN) until the terminal's side reads.
+  bool OutputFull() const;
+  // The device attributes requests the terminal's side has read so far.
+  std::size_t Requests() const { return requests_; }
+
   // The terminal goes away, as when its window is closed.
   void HangUp();
 
@@ -158,7 +179,8 @@ class PtyProgram {
   std::optional<int> WaitStop(int timeoutMs);
 
   // Waits for the end of the program; when the time runs out it is killed and the ending says
-  // so. Then reads the rest of its terminal output.
+  // so. Then reads the rest of its terminal output, as fast as it comes, even when the terminal's
+  // side was stalled or slow.
   Ending Finish(int timeoutMs = 15000);
 
   // After Finish: what standard output carried, when it was a pipe.
@@ -172,6 +194,8 @@ class PtyProgram {
  private:
   void ReadTerminal();
   void StopReader();
+  void SetReading(bool stalled, int bytesPerSecond);
+  void WakeReader();
 
   PtyOptions options_;
   pid_t pid_ = -1;
@@ -183,6 +207,11 @@ class PtyProgram {
   termios before_{};
   Clock::time_point spawnedAt_{};
   std::thread reader_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> stalled_{false};
+  std::atomic<int> readRate_{0};
+  std::atomic<std::size_t> requests_{0};
+  std::mutex typing_;  // writes into the master: keys and answers
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_;

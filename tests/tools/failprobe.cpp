@@ -1,9 +1,14 @@
 // A program that fails at run time: it draws a line in colour on the console, shows it, and
 // then makes an illegal console call, so the failure report and the way it ends can be tested.
+// With --after-key it fails only at the first key, so that a test can make it draw more first
+// (resizes repaint the page meanwhile).
+#include <string_view>
+
 #include "console/console.h"
 #include "console/terminal.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const bool afterKey = argc > 1 && std::string_view(argv[1]) == "--after-key";
   console::Terminal terminal;
   console::Console con(terminal);
   return console::Run(con, [&] {
@@ -12,6 +17,8 @@ int main() {
     con.Locate(12, 30);
     con.WriteText("failing next");
     con.Present();
+    while (afterKey && con.ReadKey().empty()) {
+    }
     con.Locate(26, 1);  // there is no row 26
   });
 }
