@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -85,15 +83,30 @@ void KeepStandardDescriptorsOpen() {
   }
 }
 
+// The first bytes of a file (a compiled terminfo entry is a few kilobytes); empty when it
+// cannot be read. Plain POSIX reads: no stream library for one small file.
+std::string ReadSmallFile(const std::string& path) {
+  constexpr std::size_t kMost = 64 * 1024;
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  for (ssize_t n; bytes.size() < kMost && (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
 // Why the terminal type cannot show the page; empty when it can (or is not known here).
 std::string TermProblem(const char* term) {
   if (term == nullptr || *term == '\0') return {};
   const std::string_view name(term);
   if (name == "dumb") return "the terminal type \"dumb\" cannot show the page";
   for (const std::string& path : EntryPaths(name)) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    const std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string entry = ReadSmallFile(path);
     const std::optional<bool> cursor = EntryAddressesCursor(entry);
     if (!cursor) continue;
     if (!*cursor) {
@@ -281,7 +294,8 @@ struct Terminal::State {
     if (display >= 0 && !out.Gone()) {
       const std::int64_t start = NowMs();
       // A fast terminal answers at once: wait a moment for the answers on their way.
-      while (AnswerMayCome() && NowMs() < start + kLastAnswersMs && !hungUp) {
+      // Not when the program still holds what it sent: the terminal has not had the request.
+      while (!out.Pending() && AnswerMayCome() && NowMs() < start + kLastAnswersMs && !hungUp) {
         Wait(5);
         if (keyboard) {
           while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
