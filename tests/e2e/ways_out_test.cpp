@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/terminfo.h"
+#include "e2e/tmux_session.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
 
@@ -266,6 +268,100 @@ INSTANTIATE_TEST_SUITE_P(
         WayOutCase{"SigurgIgnored", false, SendIgnored(SIGURG), 0, 0},
         WayOutCase{"SigwinchIgnored", false, SendIgnored(SIGWINCH), 0, 0}),
     [](const testing::TestParamInfo<WayOutCase>& info) { return info.param.name; });
+
+// ---- Started where it cannot run, or with its input closed ------------------------------------
+
+// A shell script run in the terminal: $0 is the program, $1 a directory of the test's own.
+PtyOptions Script(const char* script, const e2e::TempDir& dir) {
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", script, kProgram, dir.path().string()};
+  return options;
+}
+
+struct StartCase {
+  const char* name;
+  const char* script;  // standard error goes to $1/err
+  int exitCode;
+  const char* reason;         // what the one line on standard error names; none: no line
+  const char* terminfoEntry;  // the compiled entry the case needs, when it needs one
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Start : public testing::TestWithParam<StartCase> {};
+
+// A terminal the program cannot show the page on, or one it may not take over, is refused: a
+// line on standard error, status 1, and not a byte on the terminal nor a setting changed. With
+// standard input closed there is nothing to read: it ends at once with status 0.
+TEST_P(Start, RefusesOrEndsAtOnce) {
+  const StartCase& c = GetParam();
+  if (c.terminfoEntry != nullptr) {
+    bool found = false;
+    for (const std::string& path : console::EntryPaths(c.terminfoEntry)) {
+      found = found || access(path.c_str(), R_OK) == 0;
+    }
+    if (!found) GTEST_SKIP() << "no terminfo entry for " << c.terminfoEntry << " here";
+  }
+  const e2e::TempDir dir;
+  PtyProgram p(Script(c.script, dir));
+  const Ending ending = p.Finish(5000);
+  EXPECT_EQ(ExpectStatus(ending, c.exitCode, 0), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+  const std::string err = e2e::ReadFile(dir / "err");
+  if (c.reason == nullptr) {
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(GiveBackProblem(p.Output()), "") << Printable(p.Output());
+    return;
+  }
+  EXPECT_EQ(Printable(p.Output()), Printable("")) << "written on the terminal";
+  EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+  EXPECT_TRUE(err.ends_with('\n') && err.find('\n') == err.size() - 1) << "one line: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, Start,
+    testing::Values(
+        // A new session: standard input is the terminal, which is no longer the controlling one
+        // (the shell that started it still reads it).
+        StartCase{"NoControllingTerminal", "exec setsid -w \"$0\" 2>\"$1/err\"", 1,
+                  "no controlling terminal", nullptr},
+        StartCase{"TermDumb", "TERM=dumb exec \"$0\" 2>\"$1/err\"", 1, "\"dumb\"", nullptr},
+        // A line printer's entry: no cursor addressing.
+        StartCase{"TermWithoutCursorAddressing", "TERM=lpr exec \"$0\" 2>\"$1/err\"", 1,
+                  "\"lpr\" has no cursor addressing", "lpr"},
+        StartCase{"StandardInputClosed", "exec \"$0\" <&- 2>\"$1/err\"", 0, nullptr, nullptr}),
+    [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+// ---- Redirected input -------------------------------------------------------------------------
+
+// Keys from a file are read a byte at a time: what follows the key that ended the program is
+// still in the file for the next reader of the same input, with or without a terminal.
+TEST(RedirectedInput, WhatFollowsTheLastKeyIsLeftForTheNextReader) {
+  constexpr const char* kScript = "{ \"$0\"; cat >\"$1/rest\"; } <\"$1/keys\"";
+  {
+    SCOPED_TRACE("on a terminal");
+    const e2e::TempDir dir;
+    e2e::WriteFile(dir / "keys", "Erest");
+    PtyProgram p(Script(kScript, dir));
+    const Ending ending = p.Finish();
+    EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+    EXPECT_EQ(e2e::ReadFile(dir / "rest"), "rest");
+    EXPECT_EQ(GiveBackProblem(p.Output()), "") << Printable(p.Output());
+  }
+  {
+    SCOPED_TRACE("without a terminal");
+    const e2e::TempDir dir;
+    e2e::WriteFile(dir / "keys", "Erest");
+    const testing_support::HeadlessRun run = testing_support::RunHeadless(
+        {"/bin/sh", "-c", kScript, kProgram, dir.path().string()}, {}, 15000);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << DescribeStatus(run.status);
+    EXPECT_EQ(e2e::ReadFile(dir / "rest"), "rest");
+  }
+}
 
 // ---- A run-time failure -----------------------------------------------------------------------
 

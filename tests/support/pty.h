@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -314,6 +315,15 @@ class PtyProgram {
   }
 
   void Signal(int sig) { kill(pid_, sig); }
+
+  // A descriptor of the terminal's program side, opened by the test (not as a controlling
+  // terminal): another reader of the keys, or the switch of the terminal's output flow
+  // (tcflow), which makes the program's writes wait while it is off. -1 when it cannot be
+  // opened. The caller closes it.
+  int OpenProgramSide() const {
+    const char* name = master_ >= 0 ? ptsname(master_) : nullptr;
+    return name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
 
   // The terminal goes away, as when its window is closed.
   void HangUp() {
