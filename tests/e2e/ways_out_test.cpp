@@ -475,6 +475,10 @@ TEST(WaysOut, StopGivesTheTerminalBackAndContinuingRepaintsThePage) {
       p.WaitForOutput([](const std::string& out) { return GiveBackProblem(out).empty(); }, 5000))
       << GiveBackProblem(p.Output()) << Printable(p.Output());
   EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "") << "while stopped";
+  // The shell's line about the stop goes below the picture, not into it.
+  const ModelTerminal stopped = Shown(p.Output());
+  EXPECT_EQ(stopped.Row(), 25) << "the cursor's row while stopped";
+  EXPECT_EQ(stopped.Col(), 1) << "the cursor's column while stopped";
 
   // Stopped, the program writes nothing more: what comes after this is the continued program's.
   const std::size_t mark = p.OutputSize();
@@ -491,6 +495,27 @@ TEST(WaysOut, StopGivesTheTerminalBackAndContinuingRepaintsThePage) {
   EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
   EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
   EXPECT_EQ(GiveBackProblem(p.Output()), "");
+}
+
+// A stopped job ended by its shell (kill %1: SIGTERM, then SIGCONT): the terminating signal
+// wins, and nothing is drawn after the continue.
+TEST(WaysOut, TerminatedWhileStoppedEndsWithoutARepaint) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  p.Signal(SIGTSTP);
+  const std::optional<int> stop = p.WaitStop(15000);
+  ASSERT_TRUE(stop.has_value()) << "never stopped";
+  ASSERT_TRUE(WIFSTOPPED(*stop)) << DescribeStatus(*stop);
+  ASSERT_TRUE(
+      p.WaitForOutput([](const std::string& out) { return GiveBackProblem(out).empty(); }, 5000))
+      << GiveBackProblem(p.Output()) << Printable(p.Output());
+  const std::size_t mark = p.OutputSize();
+  p.Signal(SIGTERM);
+  p.Signal(SIGCONT);
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(ending, 0, SIGTERM), "");
+  EXPECT_EQ(Printable(p.Output().substr(mark)), Printable("")) << "sent after the continue";
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
 }
 
 // ---- The terminal going away ------------------------------------------------------------------
