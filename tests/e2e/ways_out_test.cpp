@@ -606,6 +606,75 @@ TEST(TerminalSize, ResizeRepaintsAndTooSmallShowsTheNotice) {
   EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
 }
 
+// The short notice's text on a terminal of the given size (row 1 names the size needed).
+bool NoticeShown(const std::string& out, int cols, int rows) {
+  const ModelTerminal t = Shown(out, cols, rows);
+  return t.Ok() && t.RowText(1).find("80 x 25") != std::string::npos;
+}
+
+// Keys typed while the page cannot be seen are dropped: a hotkey typed then has chosen
+// nothing when the terminal has grown again, and the picture is as it was.
+TEST(TerminalSize, KeysTypedWhileTooSmallAreDropped) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const ModelTerminal picture = Shown(p.Output());
+  std::size_t mark = p.OutputSize();
+  p.Resize(80, 24);
+  ASSERT_TRUE(p.WaitForOutput([mark](const std::string& out) {
+    return NoticeShown(out.substr(mark), 80, 24);
+  })) << Printable(p.Output().substr(mark));
+  p.Keys("b");
+  PtyProgram::SleepMs(300);
+  mark = p.OutputSize();
+  p.Resize(80, 25);
+  ASSERT_TRUE(p.WaitForOutput([mark](const std::string& out) {
+    return WholePage(Shown(std::string_view(out).substr(mark), 80, 25, "#"));
+  })) << Printable(p.Output().substr(mark));
+  // Whatever the key would have drawn has had time to come.
+  PtyProgram::SleepMs(300);
+  EXPECT_EQ(Difference(picture, Shown(std::string_view(p.Output()).substr(mark), 80, 25, "#")), "");
+  p.Keys("E");
+  EXPECT_EQ(ExpectStatus(p.Finish(), 0, 0), "");
+}
+
+struct NoticeEndCase {
+  const char* name;
+  bool keysFromPipe;
+  std::function<void(PtyProgram&)> end;
+  int signal;
+};
+
+void PrintTo(const NoticeEndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EndWhileTooSmall : public testing::TestWithParam<NoticeEndCase> {};
+
+// An end while the notice shows leaves a clean screen, not the notice's text for the shell to
+// write over.
+TEST_P(EndWhileTooSmall, LeavesACleanScreen) {
+  const NoticeEndCase& c = GetParam();
+  PtyOptions options = Options(kProgram, c.keysFromPipe);
+  options.rows = 24;
+  PtyProgram p(options);
+  ASSERT_TRUE(p.WaitForOutput([](const std::string& out) { return NoticeShown(out, 80, 24); }))
+      << Printable(p.Output());
+  c.end(p);
+  const Ending ending = p.Finish();
+  EXPECT_EQ(ExpectStatus(ending, 0, c.signal), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+  EXPECT_EQ(GiveBackProblem(p.Output()), "") << Printable(p.Output());
+  const ModelTerminal t = Shown(p.Output(), 80, 24);
+  EXPECT_TRUE(t.Ok()) << t.ErrorText();
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(t.RowText(row), "") << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalSize, EndWhileTooSmall,
+    testing::Values(NoticeEndCase{"Sigterm", false, Send(SIGTERM), SIGTERM},
+                    NoticeEndCase{"EndOfPipedKeys", true, [](PtyProgram& p) { p.CloseKeys(); }, 0}),
+    [](const testing::TestParamInfo<NoticeEndCase>& info) { return info.param.name; });
+
 // ---- Random key streams -----------------------------------------------------------------------
 
 // A stream of arbitrary bytes, its length and content fixed by the seed.
