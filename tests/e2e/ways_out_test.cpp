@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/terminfo.h"
+#include "console/tty_output.h"
 #include "e2e/tmux_session.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
@@ -550,6 +551,94 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, HangUp,
                          [](const testing::TestParamInfo<HangUpCase>& info) {
                            return info.param.name;
                          });
+
+// ---- The keyboard on a terminal ---------------------------------------------------------------
+
+// A program waiting for a key sleeps in its wait: over two seconds with nobody typing it uses
+// almost no processor time.
+TEST(Keyboard, AnIdleProgramUsesAlmostNoProcessorTime) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const double before = p.CpuSecondsNow();
+  PtyProgram::SleepMs(2000);
+  EXPECT_LT(p.CpuSecondsNow() - before, 0.2) << "processor seconds used over 2 s of waiting";
+  p.Keys("E");
+  EXPECT_EQ(ExpectStatus(p.Finish(), 0, 0), "");
+}
+
+// Another reader of the same terminal may take the keys first: the program's read then gives
+// 0 bytes, which is not a hang-up.
+TEST(Keyboard, KeysTakenByAnotherReaderAreNoHangUp) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const int other = p.OpenProgramSide();
+  ASSERT_GE(other, 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> taken{0};
+  std::thread reader([&] {
+    while (!done) {
+      pollfd ready{other, POLLIN, 0};
+      char sink[64];
+      if (poll(&ready, 1, 10) > 0 && read(other, sink, sizeof sink) > 0) ++taken;
+    }
+  });
+  // A key that does nothing in the Main Menu, many times, so that both readers see some.
+  for (int i = 0; i < 100; ++i) {
+    p.Keys("z");
+    PtyProgram::SleepMs(3);
+  }
+  done = true;
+  reader.join();
+  close(other);
+  std::cout << "[ readers  ] the other reader took " << taken << " of 100 keys\n";
+  const std::optional<int> ended = p.WaitStop(300);
+  EXPECT_FALSE(ended.has_value()) << "ended: " << DescribeStatus(ended.value_or(0));
+  p.Keys("E");
+  EXPECT_EQ(ExpectStatus(p.Finish(), 0, 0), "");
+}
+
+// An escape sequence split after its ESC while the terminal takes the program's output only
+// every 200 ms: two Down keys 10 ms apart, the second split, move the bar two entries (Enter
+// then chooses the third), no key lost and none made up.
+TEST(Keyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  // The terminal here never answers the request after a frame: past the pacer's first wait
+  // each frame goes as it comes.
+  PtyProgram::SleepMs(static_cast<int>(console::tty::FramePacer::kFirstWaitMs) + 200);
+  const int side = p.OpenProgramSide();
+  ASSERT_GE(side, 0);
+  std::atomic<bool> done{false};
+  std::thread stall([&] {
+    while (!done) {
+      tcflow(side, TCOOFF);
+      PtyProgram::SleepMs(200);
+      tcflow(side, TCOON);
+      PtyProgram::SleepMs(2);
+    }
+    tcflow(side, TCOON);
+  });
+  PtyProgram::SleepMs(20);
+  p.Keys("\x1b[B");
+  PtyProgram::SleepMs(10);
+  p.Keys("\x1b");
+  PtyProgram::SleepMs(10);
+  p.Keys("[B");
+  PtyProgram::SleepMs(600);
+  done = true;
+  stall.join();
+  close(side);
+  p.Keys("\r");
+  EXPECT_TRUE(p.WaitForOutput(
+      [](const std::string& out) {
+        return Shown(out).RowText(18).find("You selected") != std::string::npos;
+      },
+      5000))
+      << Printable(p.Output());
+  EXPECT_NE(Shown(p.Output()).RowText(18).find("You selected C - Print Parts List"),
+            std::string::npos)
+      << Shown(p.Output()).RowText(18);
+}
 
 // ---- The terminal's size ----------------------------------------------------------------------
 
