@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -460,6 +461,53 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"ToAPipe", PtyOptions::Output::kPipe},
                     ReportCase{"ToAClosedPipe", PtyOptions::Output::kClosedPipe}),
     [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+// The report's wait for its key: keys typed before it, and during its short pause after the
+// prompt, are thrown away; the wait goes on until another key comes.
+struct TypedAheadCase {
+  const char* name;
+  bool beforeTheReport;  // typed before the program has started; else just after the prompt
+};
+
+void PrintTo(const TypedAheadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReportWait : public testing::TestWithParam<TypedAheadCase> {};
+
+TEST_P(ReportWait, KeysTypedBeforeTheWaitAreDiscarded) {
+  const TypedAheadCase& c = GetParam();
+  PtyProgram p(Options(kFailProbe));
+  if (c.beforeTheReport) p.Keys("a");
+  ASSERT_TRUE(p.WaitForOutput([](const std::string& out) {
+    return out.find("Hit any key to return to system") != std::string::npos;
+  })) << Printable(p.Output());
+  if (!c.beforeTheReport) {
+    const auto prompt = std::chrono::steady_clock::now();
+    p.Keys("b");
+    // The pause lasts 300 ms from the prompt: a key typed later would rightly end the wait.
+    if (std::chrono::steady_clock::now() - prompt > std::chrono::milliseconds(150)) {
+      GTEST_SKIP() << "the key was typed too late to fall within the pause";
+    }
+  }
+  const std::optional<int> early = p.WaitStop(1000);
+  EXPECT_FALSE(early.has_value()) << "a key typed before the wait ended it: "
+                                  << DescribeStatus(early.value_or(0));
+  std::optional<int> status = early;
+  if (!status) {
+    p.Keys("x");
+    status = p.WaitStop(5000);
+  }
+  ASSERT_TRUE(status.has_value()) << "the report's wait never ended";
+  EXPECT_EQ(ExpectStatus(Ending{false, *status, 0}, 255, 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ReportWait,
+                         testing::Values(TypedAheadCase{"BeforeTheReport", true},
+                                         TypedAheadCase{"DuringThePause", false}),
+                         [](const testing::TestParamInfo<TypedAheadCase>& info) {
+                           return info.param.name;
+                         });
 
 // ---- Stopped and continued --------------------------------------------------------------------
 
