@@ -2,9 +2,11 @@
 //
 // A result is one byte (a character, never 0) or two bytes (0, then the PC BIOS scan code).
 // Escape sequences are looked up in one table (kSequences) that names a key and, in a second
-// table (kPcCodes), the key's codes plain and with Shift, Ctrl and Alt. Everything else that
-// starts with ESC is consumed whole and gives nothing, so that no byte of a mouse report or a
-// terminal's reply can reach a menu as a key.
+// table (kPcCodes), the key's codes plain and with Shift, Ctrl and Alt; the keypad's
+// application forms, urxvt's modifier finals and the kitty keyboard protocol's `u` form are
+// read beside it. Everything else that starts with ESC is consumed whole and gives nothing, so
+// that no byte of a mouse report, a terminal's reply, a string or a bracketed paste can reach a
+// menu as a key.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kSt = 0x9C;  // the 8-bit string terminator
 
 // ---- What the keys are, and their PC codes ----------------------------------------------------
 
@@ -203,34 +206,46 @@ std::uint8_t ModifiersOf(int m) {
   return mods;
 }
 
-// The parameters of a sequence: at most two numbers separated by ';', each possibly empty.
+// The parameters of a sequence: at most three fields separated by ';', each of sub-fields
+// separated by ':', any of them possibly empty. The first three sub-fields of a field are kept.
 struct Params {
   bool valid = false;
-  int count = 0;
-  std::array<int, 2> value{};  // -1 where empty
+  int count = 0;                              // fields
+  std::array<int, 3> subs{};                  // sub-fields in each field
+  std::array<std::array<int, 3>, 3> value{};  // -1 where empty
 };
 
-constexpr int kNumberCap = 10000;  // larger numbers are all the same unknown number
+constexpr int kNumberCap = 1000000;  // larger numbers are all the same unknown number
 
 Params ParseParams(std::string_view body) {
   Params p;
+  for (auto& field : p.value) field.fill(-1);
   if (body.empty()) {
     p.valid = true;
     return p;
   }
-  int current = -1;
+  std::size_t field = 0;
+  std::size_t sub = 0;
+  p.count = 1;
+  p.subs[0] = 1;
   for (char c : body) {
-    if (c == ';') {
-      if (p.count == 1) return p;  // a third parameter: no key of ours has one
-      p.value[static_cast<std::size_t>(p.count++)] = current;
-      current = -1;
-    } else if (c >= '0' && c <= '9') {
-      current = std::min(kNumberCap, std::max(current, 0) * 10 + (c - '0'));
+    if (c >= '0' && c <= '9') {
+      if (sub < 3) {
+        int& v = p.value[field][sub];
+        v = std::min(kNumberCap, std::max(v, 0) * 10 + (c - '0'));
+      }
+    } else if (c == ':') {
+      ++sub;
+      p.subs[field] = static_cast<int>(std::min<std::size_t>(sub + 1, 100));
+    } else if (c == ';') {
+      if (++field == 3) return p;  // no key of ours has a fourth field
+      sub = 0;
+      p.count = static_cast<int>(field) + 1;
+      p.subs[field] = 1;
     } else {
-      return p;  // private markers, sub-parameters, intermediates
+      return p;  // private markers, intermediates
     }
   }
-  p.value[static_cast<std::size_t>(p.count++)] = current;
   p.valid = true;
   return p;
 }
@@ -239,22 +254,69 @@ int OrDefault(int value) {
   return value < 0 ? 1 : value;
 }
 
-// The key result of a complete sequence; empty when the table has no such sequence.
-std::string Lookup(Intro intro, std::string_view body, char final) {
-  const Params p = ParseParams(body);
-  if (!p.valid) return {};
+// The event sub-field of the kitty keyboard protocol: 1 press, 2 repeat, 3 release.
+bool Released(int event) {
+  return event == 3;
+}
+
+// The character of a keypad key in application keypad mode, SS3 and a final byte, as the PC
+// keypad types it; 0 for other finals. The VT keypad's comma (SS3 l) has no PC key and gives
+// its own character.
+char KeypadCharacter(char final) {
+  if (final >= 'p' && final <= 'y') return static_cast<char>('0' + (final - 'p'));
+  switch (final) {
+    case 'j':
+      return '*';
+    case 'k':
+      return '+';
+    case 'l':
+      return ',';
+    case 'm':
+      return '-';
+    case 'n':
+      return '.';
+    case 'o':
+      return '/';
+    case 'X':
+      return '=';
+    default:
+      return 0;
+  }
+}
+
+// The key result of a sequence in the legacy forms: ESC [ n ~ and ESC [ 1 ; m X with their
+// modifier (and the kitty protocol's event after it), urxvt's ESC [ n ^, $ and @ for Ctrl,
+// Shift and Ctrl-Shift, the SS3 forms; empty when the table has no such sequence.
+std::string LegacyKey(Intro intro, const Params& p, char final, std::uint8_t extraMods) {
+  if (p.count > 2 || p.subs[0] > 1 || (p.count == 2 && p.subs[1] > 2)) return {};
   int number = 1;
   int modifier = 1;
   if (p.count == 2) {
-    number = OrDefault(p.value[0]);
-    modifier = OrDefault(p.value[1]);
+    number = OrDefault(p.value[0][0]);
+    modifier = OrDefault(p.value[1][0]);
+    if (Released(p.value[1][1])) return {};
   } else if (p.count == 1) {
     // ESC [ n X names the key; the older ESC O m X gives only the modifier.
-    (intro == Intro::kSs3 ? modifier : number) = OrDefault(p.value[0]);
+    (intro == Intro::kSs3 ? modifier : number) = OrDefault(p.value[0][0]);
+  }
+  std::uint8_t mods = static_cast<std::uint8_t>(ModifiersOf(modifier) | extraMods);
+  if (intro == Intro::kSs3) {
+    // Modifiers do not change what a keypad key types.
+    if (const char c = KeypadCharacter(final)) return std::string(1, c);
+  }
+  if (intro == Intro::kCsi && p.count == 1) {
+    const std::uint8_t urxvt = final == '^'   ? kCtrl
+                               : final == '$' ? kShift
+                               : final == '@' ? kCtrl | kShift
+                                              : 0;
+    if (urxvt != 0) {
+      mods |= urxvt;
+      final = '~';
+    }
   }
   for (const Sequence& s : kSequences) {
     if (s.intro == intro && s.number == number && s.final == final) {
-      return PcResult(s.key, static_cast<std::uint8_t>(s.mods | ModifiersOf(modifier)));
+      return PcResult(s.key, static_cast<std::uint8_t>(s.mods | mods));
     }
   }
   return {};
@@ -291,6 +353,105 @@ std::string AltResult(unsigned char c) {
   return code == 0 ? std::string() : TwoBytes(code);
 }
 
+// Kitty keyboard protocol: the keypad's own codes, KP_0 to KP_SEPARATOR as the characters
+// they type, then KP_LEFT to KP_DELETE as the keys they move.
+constexpr int kKittyKeypadFirst = 57399;
+constexpr std::string_view kKittyKeypadCharacters = "0123456789./*-+\r=,";
+constexpr Key kKittyKeypadKeys[] = {Key::kLeft,   Key::kRight,    Key::kUp,   Key::kDown,
+                                    Key::kPageUp, Key::kPageDown, Key::kHome, Key::kEnd,
+                                    Key::kInsert, Key::kDelete};
+// The private-use codes the protocol gives keys without a character (57344 to 63743).
+constexpr int kKittyPrivateFirst = 57344;
+constexpr int kKittyPrivateLast = 63743;
+
+// Ctrl with a character key, as the PC keyboard gives it; empty where it gives nothing.
+std::string CtrlResult(char32_t ch) {
+  if (ch >= 'a' && ch <= 'z') return std::string(1, static_cast<char>(ch - 'a' + 1));
+  if (ch >= 'A' && ch <= 'Z') return std::string(1, static_cast<char>(ch - 'A' + 1));
+  switch (ch) {
+    case '[':
+      return "\x1b";
+    case '\\':
+      return "\x1c";
+    case ']':
+      return "\x1d";
+    case '6':
+      return "\x1e";
+    case '-':
+      return "\x1f";
+    case '2':
+      return TwoBytes(3);
+    case ' ':
+      return " ";
+    default:
+      return {};
+  }
+}
+
+// A key of the kitty keyboard protocol, ESC [ code : shifted : base ; modifiers : event ; text u:
+// press and repeat give the key, release nothing; modifier keys and the keys the PC has no
+// code for give nothing.
+std::string KittyKey(const Params& p, std::uint8_t extraMods) {
+  if (p.count < 1 || p.subs[0] > 3 || (p.count >= 2 && p.subs[1] > 2)) return {};
+  const int code = p.value[0][0];
+  const int shifted = p.value[0][1];
+  const int modifier = p.count >= 2 ? OrDefault(p.value[1][0]) : 1;
+  if (p.count >= 2 && Released(p.value[1][1])) return {};
+  const int text = p.count == 3 ? p.value[2][0] : -1;
+  // Bits of modifier - 1: 1 Shift, 2 Alt, 4 Ctrl, 8 Super, 16 Hyper, 32 Meta, 64 Caps Lock,
+  // 128 Num Lock. Meta counts as Alt; Super and Hyper have no PC meaning and are ignored.
+  const int bits = modifier - 1;
+  const bool shift = bits & 1;
+  const bool alt = (bits & 2) || (bits & 32) || (extraMods & kAlt);
+  const bool ctrl = bits & 4;
+  const bool capsLock = bits & 64;
+  std::uint8_t mods = 0;
+  if (shift) mods |= kShift;
+  if (alt) mods |= kAlt;
+  if (ctrl) mods |= kCtrl;
+
+  switch (code) {
+    case 27:
+      return alt ? TwoBytes(1) : "\x1b";
+    case 13:
+      return alt ? TwoBytes(28) : ctrl ? "\n" : "\r";
+    case 9:
+      return alt ? TwoBytes(165) : ctrl ? TwoBytes(148) : shift ? TwoBytes(15) : "\t";
+    case 8:
+    case 127:
+      return alt ? TwoBytes(14) : ctrl ? "\x7f" : "\b";
+    default:
+      break;
+  }
+  if (code >= kKittyKeypadFirst &&
+      code < kKittyKeypadFirst + static_cast<int>(kKittyKeypadCharacters.size())) {
+    return std::string(1,
+                       kKittyKeypadCharacters[static_cast<std::size_t>(code - kKittyKeypadFirst)]);
+  }
+  const int firstKey = kKittyKeypadFirst + static_cast<int>(kKittyKeypadCharacters.size());
+  if (code >= firstKey && code < firstKey + static_cast<int>(std::size(kKittyKeypadKeys))) {
+    return PcResult(kKittyKeypadKeys[code - firstKey], mods);
+  }
+  if (code >= kKittyPrivateFirst && code <= kKittyPrivateLast) return {};
+
+  // A character key: the code is the key's unshifted character (0 when only the text names it).
+  const char32_t base = static_cast<char32_t>(code > 0 ? code : text);
+  if (base < 0x20 || base == 0x7F) return {};
+  if (alt) return base < 0x80 ? AltResult(static_cast<unsigned char>(base)) : std::string();
+  if (ctrl) return CtrlResult(base);
+  char32_t ch = base;
+  if (text > 0) {
+    ch = static_cast<char32_t>(text);  // the text the key typed, when the terminal sends it
+  } else if (shift && shifted > 0) {
+    ch = static_cast<char32_t>(shifted);
+  } else if (ch >= 'a' && ch <= 'z' && shift != capsLock) {
+    ch -= 'a' - 'A';
+  }
+  const std::optional<std::uint8_t> cp = Cp437FromUnicode(ch);
+  if (!cp || *cp < 0x20) return {};
+  return std::string(1, static_cast<char>(*cp));
+}
+
 // ---- Scanning ---------------------------------------------------------------------------------
 
 // What the bytes at the head of the buffer come to.
@@ -300,10 +461,19 @@ struct Step {
     kWait,     // incomplete: the rest may still come
     kString,   // `length` bytes of a string introducer consumed: skip to its end
     kLongCsi,  // `length` bytes of an over-long sequence consumed: skip to its end
+    kPaste,    // `length` bytes of a paste's start consumed: drop the paste
   };
   Action action = kDone;
   std::size_t length = 0;
   std::string key;
+  // A control sequence (CSI, SS3, the Linux console's ESC [ [, a mouse report), complete or cut
+  // short, that reaches past its introducer.
+  bool sequence = false;
+  // The start of a sequence given out or dropped because its wait was over: its rest may still
+  // come late.
+  bool expired = false;
+  // A primary device attributes reply.
+  bool answer = false;
 };
 
 Step Done(std::size_t length, std::string key = {}) {
@@ -312,10 +482,18 @@ Step Done(std::size_t length, std::string key = {}) {
 Step Wait() {
   return Step{Step::kWait, 0, {}};
 }
-
-// An incomplete sequence: it waits, or once its time is up it is dropped whole.
-Step Incomplete(std::string_view in, bool expired) {
-  return expired ? Done(in.size()) : Wait();
+// A control sequence broken off by a byte no sequence holds: dropped up to that byte.
+Step Broken(std::size_t length) {
+  Step s = Done(length);
+  s.sequence = true;
+  return s;
+}
+// A control sequence that has not ended: it waits, or once its time is up it is dropped whole.
+Step Unfinished(std::string_view in, bool expired) {
+  if (!expired) return Wait();
+  Step s = Broken(in.size());
+  s.expired = true;
+  return s;
 }
 
 bool IsFinal(unsigned char c) {
@@ -327,6 +505,12 @@ bool IsParameterOrIntermediate(unsigned char c) {
 unsigned char At(std::string_view in, std::size_t i) {
   return static_cast<unsigned char>(in[i]);
 }
+bool IsUtf8Lead2(unsigned char c) {
+  return c >= 0xC2 && c <= 0xDF;
+}
+bool IsUtf8Continuation(unsigned char c) {
+  return c >= 0x80 && c <= 0xBF;
+}
 
 // One UTF-8 character: its code page 437 code, or nothing. An invalid byte, or the longest
 // valid beginning of a broken character, is consumed and gives nothing.
@@ -336,7 +520,7 @@ Step ScanUtf8(std::string_view in, bool expired) {
   char32_t ch = 0;
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
+  if (IsUtf8Lead2(lead)) {
     length = 2;
     ch = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -347,13 +531,13 @@ Step ScanUtf8(std::string_view in, bool expired) {
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
     ch = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
     if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
     return Done(1);
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= in.size()) return Incomplete(in, expired);
+    if (i >= in.size()) return expired ? Done(in.size()) : Wait();
     const unsigned char c = At(in, i);
     if (c < low || c > high) return Done(i);
     low = 0x80;
@@ -365,44 +549,122 @@ Step ScanUtf8(std::string_view in, bool expired) {
   return Done(length, std::string(1, static_cast<char>(*code)));
 }
 
+// A complete control sequence: introducer, parameter bytes `body`, final byte.
+Step Complete(Intro intro, std::string_view body, char final, std::size_t length,
+              std::uint8_t extraMods) {
+  Step s = Broken(length);
+  if (intro == Intro::kCsi && !body.empty() && body[0] == '?') {
+    // A terminal's report: ESC [ ? ... c is the device attributes reply; the others (the kitty
+    // protocol's flags, ESC [ ? flags u, and the rest) are dropped alike.
+    s.answer = final == 'c';
+    return s;
+  }
+  if (intro == Intro::kCsi && final == '~' && body == "200") {
+    s.action = Step::kPaste;
+    return s;
+  }
+  const Params p = ParseParams(body);
+  if (!p.valid) return s;
+  s.key = intro == Intro::kCsi && final == 'u' ? KittyKey(p, extraMods)
+                                               : LegacyKey(intro, p, final, extraMods);
+  return s;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A CSI or SS3 sequence after its two-byte introducer: parameter and intermediate bytes, then
 // a final byte. A sequence broken by another byte is dropped up to that byte.
-Step ScanControlSequence(std::string_view in, bool expired, Intro intro) {
-  if (in.size() == 2) return expired ? Done(2, AltResult(At(in, 1))) : Wait();
+Step ScanControlSequence(std::string_view in, bool expired, Intro intro, std::uint8_t extraMods) {
+  if (in.size() == 2) {
+    if (!expired) return Wait();
+    Step s = Done(2, AltResult(At(in, 1)));
+    s.expired = true;
+    return s;
+  }
   // ESC [ or ESC O followed by something no sequence has: Alt with [ or O, then that byte.
   if (!IsParameterOrIntermediate(At(in, 2)) && !IsFinal(At(in, 2))) {
     return Done(2, AltResult(At(in, 1)));
   }
   for (std::size_t i = 2;; ++i) {
-    if (i >= KeyDecoder::kMaxPending) return Step{Step::kLongCsi, i, {}};
-    if (i == in.size()) return Incomplete(in, expired);
+    if (i >= KeyDecoder::kMaxPending) {
+      Step s = Step{Step::kLongCsi, i, {}};
+      s.sequence = true;
+      return s;
+    }
+    if (i == in.size()) return Unfinished(in, expired);
     const unsigned char c = At(in, i);
-    if (IsParameterOrIntermediate(c)) continue;
-    if (!IsFinal(c)) return Done(i);
-    return Done(i + 1, Lookup(intro, in.substr(2, i - 2), static_cast<char>(c)));
+    // urxvt ends its Shift forms with '$' straight after the number (ESC [ 2 $), where other
+    // sequences have '$' as an intermediate byte.
+    const bool urxvtShift = c == '$' && intro == Intro::kCsi && AllDigits(in.substr(2, i - 2));
+    if (!urxvtShift) {
+      if (IsParameterOrIntermediate(c)) continue;
+      if (!IsFinal(c)) return Broken(i);
+    }
+    return Complete(intro, in.substr(2, i - 2), static_cast<char>(c), i + 1, extraMods);
   }
 }
 
-Step ScanEscape(std::string_view in, bool expired) {
-  if (in.size() == 1) return expired ? Done(1, "\x1b") : Wait();
+// An old-style mouse report, ESC [ M and three values, each one byte or, in the UTF-8 encoding
+// of xterm's mode 1005, a two-byte UTF-8 character for values of 128 and more.
+Step ScanMouse(std::string_view in, bool expired) {
+  std::size_t i = 3;
+  for (int value = 0; value < 3; ++value) {
+    if (i >= in.size()) return Unfinished(in, expired);
+    if (IsUtf8Lead2(At(in, i))) {
+      if (i + 1 == in.size() && !expired) return Wait();
+      if (i + 1 < in.size() && IsUtf8Continuation(At(in, i + 1))) {
+        i += 2;
+        continue;
+      }
+    }
+    ++i;
+  }
+  return Broken(i);
+}
+
+Step ScanEscape(std::string_view in, bool expired, std::uint8_t extraMods);
+
+// ESC ESC: ESC before a whole key sequence is Alt with that key (urxvt, and xterm's
+// meta-sends-escape with a cursor or function key). Otherwise the first ESC is Escape alone.
+Step ScanAltPrefix(std::string_view in, bool expired) {
+  if (in.size() == 2) return expired ? Done(1, "\x1b") : Wait();
+  if (in[2] != '[' && in[2] != 'O') return Done(1, "\x1b");
+  const Step inner = ScanEscape(in.substr(1), expired, kAlt);
+  if (inner.action == Step::kWait) return inner;
+  if (inner.action == Step::kDone && inner.sequence && !inner.key.empty()) {
+    Step s = Done(1 + inner.length, inner.key);
+    s.sequence = true;
+    return s;
+  }
+  return Done(1, "\x1b");
+}
+
+Step ScanEscape(std::string_view in, bool expired, std::uint8_t extraMods) {
+  if (in.size() == 1) {
+    if (!expired) return Wait();
+    Step s = Done(1, "\x1b");
+    s.expired = true;
+    return s;
+  }
   const unsigned char c = At(in, 1);
   switch (c) {
     case kEsc:
-      return Done(1, "\x1b");
+      return ScanAltPrefix(in, expired);
     case '[':
       if (in.size() >= 3 && in[2] == '[') {
         // The Linux console's ESC [ [ and one letter.
-        if (in.size() == 3) return Incomplete(in, expired);
-        if (!IsFinal(At(in, 3))) return Done(3);
-        return Done(4, Lookup(Intro::kLinux, {}, in[3]));
+        if (in.size() == 3) return Unfinished(in, expired);
+        if (!IsFinal(At(in, 3))) return Broken(3);
+        Step s = Broken(4);
+        s.key = LegacyKey(Intro::kLinux, ParseParams({}), in[3], extraMods);
+        return s;
       }
-      if (in.size() >= 3 && in[2] == 'M') {
-        // A mouse report: ESC [ M and three raw bytes, whatever they are.
-        return in.size() < 6 ? Incomplete(in, expired) : Done(6);
-      }
-      return ScanControlSequence(in, expired, Intro::kCsi);
+      if (in.size() >= 3 && in[2] == 'M') return ScanMouse(in, expired);
+      return ScanControlSequence(in, expired, Intro::kCsi, extraMods);
     case 'O':
-      return ScanControlSequence(in, expired, Intro::kSs3);
+      return ScanControlSequence(in, expired, Intro::kSs3, extraMods);
     case ']':  // OSC
     case 'P':  // DCS
     case 'X':  // SOS
@@ -424,35 +686,66 @@ Step ScanEscape(std::string_view in, bool expired) {
 
 Step Scan(std::string_view in, bool expired) {
   const unsigned char c = At(in, 0);
-  if (c == kEsc) return ScanEscape(in, expired);
+  if (c == kEsc) return ScanEscape(in, expired, 0);
   if (c >= 0x80) return ScanUtf8(in, expired);
   if (c == 0) return Done(1, TwoBytes(3));
   if (c == 0x7F) return Done(1, "\b");
   return Done(1, std::string(1, static_cast<char>(c)));
 }
 
-// How many bytes of a skipped sequence `in` still holds; `ended` when its end was among them.
-// A string ends with BEL or ESC \ and is cut short by any other ESC, which is left to start the
-// next sequence; an over-long CSI or SS3 ends with its final byte or before any other byte.
-std::size_t SkipLength(std::string_view in, bool string, bool& ended) {
+// How many bytes of the rest of an over-long CSI or SS3 `in` holds: up to its final byte, or
+// up to any byte no sequence holds; `ended` when its end was among them.
+std::size_t LongSequenceLength(std::string_view in, bool& ended) {
   ended = true;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const unsigned char c = At(in, i);
-    if (!string) {
-      if (IsFinal(c)) return i + 1;
-      if (!IsParameterOrIntermediate(c)) return i;
-    } else if (c == kBel) {
-      return i + 1;
-    } else if (c == kEsc) {
+    if (IsFinal(c)) return i + 1;
+    if (!IsParameterOrIntermediate(c)) return i;
+  }
+  ended = false;
+  return in.size();
+}
+
+// How many bytes of a string `in` holds, at most `budget`; `ended` when its end was among them.
+// A string ends with BEL, with ESC \, or with ST (0x9C) where that byte is not part of a UTF-8
+// character (`utf8Pending` carries the continuation bytes still due from one piece to the
+// next). Any other ESC cuts it short and is left to start the next sequence.
+std::size_t StringLength(std::string_view in, std::size_t budget, std::uint8_t& utf8Pending,
+                         bool& ended) {
+  ended = true;
+  const std::size_t n = std::min(in.size(), budget);
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = At(in, i);
+    if (c == kBel) return i + 1;
+    if (c == kEsc) {
       if (i + 1 == in.size()) {
         ended = false;  // ESC \ or a new sequence: the next byte tells
         return i;
       }
       return in[i + 1] == '\\' ? i + 2 : i;
     }
+    if (utf8Pending > 0 && IsUtf8Continuation(c)) {
+      --utf8Pending;
+      continue;
+    }
+    utf8Pending = 0;
+    if (c == kSt) return i + 1;
+    if (IsUtf8Lead2(c)) {
+      utf8Pending = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      utf8Pending = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      utf8Pending = 3;
+    }
   }
   ended = false;
-  return in.size();
+  return n;
+}
+
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+KeyDecoder::Result Pending(std::int64_t deadlineMs) {
+  return KeyDecoder::Result{KeyDecoder::Status::kNeedMore, {}, deadlineMs};
 }
 
 }  // namespace
@@ -465,14 +758,9 @@ std::int64_t KeyDecoder::Deadline() const {
 
 void KeyDecoder::Push(std::string_view bytes, std::int64_t nowMs) {
   if (bytes.empty()) return;
-  if (nowMs >= Deadline()) {
-    // What was waiting has had its time: these bytes cannot complete it.
-    if (Buffered() > 0) {
-      expiredEnd_ = buffer_.size();
-    } else {
-      skip_ = Skip::kNone;
-    }
-  }
+  // The first bytes after a sequence's start was given out: past the window they are not its
+  // rest.
+  if (!latePrefix_.empty() && Buffered() == 0 && nowMs > lateUntilMs_) latePrefix_.clear();
   if (head_ > 0 && head_ >= buffer_.size() - head_) Compact();
   buffer_.append(bytes);
   lastPushMs_ = nowMs;
@@ -480,59 +768,157 @@ void KeyDecoder::Push(std::string_view bytes, std::int64_t nowMs) {
 
 KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
   const bool timeUp = nowMs >= Deadline();
-  for (;;) {
-    // Bytes before expiredEnd_ are decoded as if nothing had followed them in time.
-    const bool expired = head_ < expiredEnd_ || timeUp;
-    const std::size_t end = head_ < expiredEnd_ ? expiredEnd_ : buffer_.size();
-    const std::string_view in = std::string_view(buffer_).substr(head_, end - head_);
 
-    if (skip_ != Skip::kNone) {
-      bool ended = false;
-      head_ += SkipLength(in, skip_ == Skip::kString, ended);
-      if (ended) {
-        skip_ = Skip::kNone;
-      } else if (expired) {
-        skip_ = Skip::kNone;  // it stopped arriving: abandoned, with an ESC it left
-        head_ = end;
-      } else {
-        Compact();
-        return Result{Status::kNeedMore, {}, Deadline()};
-      }
-      continue;
-    }
-    if (in.empty()) {
-      Clear();
-      return Result{};
-    }
-    Step step = Scan(in, expired);
+  // Takes a step's bytes; true when it gives a key. `consumed` is the whole sequence the step
+  // took, which its late rest may complete.
+  auto take = [&](const Step& step, std::string_view consumed) {
     switch (step.action) {
-      case Step::kWait:
-        Compact();
-        return Result{Status::kNeedMore, {}, Deadline()};
       case Step::kString:
         skip_ = Skip::kString;
+        skipStartMs_ = lastPushMs_;
+        skipped_ = 0;
+        utf8Pending_ = 0;
         break;
       case Step::kLongCsi:
         skip_ = Skip::kCsi;
         break;
+      case Step::kPaste:
+        skip_ = Skip::kPaste;
+        skipStartMs_ = lastPushMs_;
+        skipped_ = 0;
+        pasteMatched_ = 0;
+        break;
       case Step::kDone:
+      case Step::kWait:
         break;
     }
+    if (step.answer) ++answers_;
+    if (step.expired && consumed.size() < kMaxPending) {
+      latePrefix_.assign(consumed);
+      lateUntilMs_ = nowMs + kLateRestMs;
+    }
     head_ += step.length;
+  };
+
+  for (;;) {
+    const std::string_view in = std::string_view(buffer_).substr(head_);
+
+    if (skip_ == Skip::kCsi) {
+      bool ended = false;
+      head_ += LongSequenceLength(in, ended);
+      if (ended) {
+        skip_ = Skip::kNone;
+      } else if (timeUp) {
+        skip_ = Skip::kNone;  // it stopped arriving: abandoned
+      } else {
+        Compact();
+        return Pending(Deadline());
+      }
+      continue;
+    }
+    if (skip_ == Skip::kString) {
+      if (nowMs - skipStartMs_ >= kStringLimitMs || skipped_ >= kMaxString) {
+        skip_ = Skip::kNone;  // over: what follows is keys again
+        continue;
+      }
+      bool ended = false;
+      const std::size_t n = StringLength(in, kMaxString - skipped_, utf8Pending_, ended);
+      head_ += n;
+      skipped_ += n;
+      if (ended) {
+        skip_ = Skip::kNone;
+      } else if (skipped_ < kMaxString) {
+        if (!timeUp) {
+          Compact();
+          return Pending(std::min(Deadline(), skipStartMs_ + kStringLimitMs));
+        }
+        skip_ = Skip::kNone;  // it stopped arriving: abandoned, with an ESC it left
+        head_ = buffer_.size();
+      }
+      continue;
+    }
+    if (skip_ == Skip::kPaste) {
+      if (nowMs - skipStartMs_ >= kPasteLimitMs || skipped_ >= kMaxPaste) {
+        skip_ = Skip::kNone;  // its end never came: what follows is keys again
+        continue;
+      }
+      const std::size_t n = std::min(in.size(), kMaxPaste - skipped_);
+      std::size_t i = 0;
+      bool ended = false;
+      while (i < n && !ended) {
+        const char c = in[i++];
+        if (c == kPasteEnd[pasteMatched_]) {
+          ended = ++pasteMatched_ == kPasteEnd.size();
+        } else {
+          pasteMatched_ = c == '\x1b' ? 1 : 0;
+        }
+      }
+      head_ += i;
+      skipped_ += i;
+      if (ended) {
+        skip_ = Skip::kNone;
+      } else if (skipped_ < kMaxPaste) {
+        Compact();
+        return Pending(skipStartMs_ + kPasteLimitMs);
+      }
+      continue;
+    }
+
+    if (in.empty()) {
+      buffer_.clear();
+      head_ = 0;
+      return Result{};
+    }
+
+    if (!latePrefix_.empty()) {
+      // The first bytes since the start of a sequence was given out, within the window: if
+      // they complete it, they are its rest and give no key.
+      if (latePrefix_.size() > 1 || in[0] == '[' || in[0] == 'O') {
+        std::string whole = latePrefix_;
+        whole.append(in.substr(0, std::min(in.size(), 2 * kMaxPending)));
+        Step step = Scan(whole, timeUp);
+        if (step.action == Step::kWait) {
+          Compact();
+          return Pending(Deadline());
+        }
+        const std::size_t given = latePrefix_.size();
+        latePrefix_.clear();
+        if (step.length > given && (step.sequence || step.action != Step::kDone)) {
+          const std::string_view consumed = std::string_view(whole).substr(0, step.length);
+          step.length -= given;
+          take(step, consumed);
+          continue;
+        }
+      }
+      latePrefix_.clear();  // not its rest: the bytes are decoded as they come
+    }
+
+    Step step = Scan(in, timeUp);
+    if (step.action == Step::kWait) {
+      Compact();
+      return Pending(Deadline());
+    }
+    take(step, in.substr(0, step.length));
     if (!step.key.empty()) return Result{Status::kKey, std::move(step.key), 0};
   }
+}
+
+std::size_t KeyDecoder::TakeAnswers() {
+  const std::size_t n = answers_;
+  answers_ = 0;
+  return n;
 }
 
 void KeyDecoder::Clear() {
   buffer_.clear();
   head_ = 0;
-  expiredEnd_ = 0;
   skip_ = Skip::kNone;
+  pasteMatched_ = 0;
+  latePrefix_.clear();
 }
 
 void KeyDecoder::Compact() {
   buffer_.erase(0, head_);
-  expiredEnd_ = expiredEnd_ > head_ ? expiredEnd_ - head_ : 0;
   head_ = 0;
 }
 

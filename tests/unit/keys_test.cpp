@@ -276,7 +276,18 @@ TEST(KeyDecoder, EscapeWithACharacterIsAlt) {
       {E("\x01x"), {"x"}},
       {E("\xc3\xa9x"), {"x"}},
       {E("ab"), {Pc(30), "b"}},
-      {E(E("[A")), {Ch(27), Pc(72)}},
+      // ESC before a whole key sequence: Alt with that key (urxvt, and xterm's meta sends
+      // escape); before anything else, Escape alone.
+      {E(E("[A")), {Pc(152)}},
+      {E(E("OA")), {Pc(152)}},
+      {E(E("OP")), {Pc(104)}},
+      {E(E("[11~")), {Pc(104)}},
+      {E(E("[1;5B")), {Pc(160)}},  // Ctrl-Alt-Down: Alt wins
+      {E(E("[[A")), {Pc(104)}},
+      {E(E("[97u")), {Pc(30)}},
+      {E(E("[99~")) + "x", {Ch(27), "x"}},  // no key to be Alt with
+      {E(E("x")), {Ch(27), Pc(45)}},
+      {E(E(E("[B"))), {Ch(27), Pc(160)}},
   });
 }
 
@@ -292,8 +303,7 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
       {E("[32;10;5M") + "x", {"x"}},                 // mouse, decimal
       {E("[I") + "x", {"x"}},                        // focus in
       {E("[O") + "x", {"x"}},                        // focus out
-      {E("[200~") + "x", {"x"}},                     // paste start
-      {E("[201~") + "x", {"x"}},                     // paste end
+      {E("[201~") + "x", {"x"}},                     // a paste's end, with no start
       {E("]11;rgb:0000/0000/0000\a") + "x", {"x"}},  // OSC ended by BEL
       {E("]10;rgb:ffff/ffff/ffff") + E("\\") + "x", {"x"}},  // OSC ended by ESC '\'
       {E("P1$r0m") + E("\\") + "x", {"x"}},                  // DCS
@@ -307,13 +317,16 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
       {E("[?1;2c") + "x", {"x"}},   // device attributes
       {E("[24;80R") + "x", {"x"}},  // cursor position
       {E("[>1;4000;0c") + "x", {"x"}},
-      {E("[2 q") + "x", {"x"}},     // an intermediate byte
-      {E("[1;5;3A") + "x", {"x"}},  // three parameters
-      {E("[1;5:3A") + "x", {"x"}},  // a sub-parameter
-      {E("[97;5u") + "x", {"x"}},
+      {E("[2 q") + "x", {"x"}},               // an intermediate byte
+      {E("[1;5;3A") + "x", {"x"}},            // three parameters
+      {E("[1;5:3A") + "x", {"x"}},            // a sub-parameter
+      {E("[57441u") + "x", {"x"}},            // kitty protocol: Shift pressed alone
+      {E("[?1u") + "x", {"x"}},               // kitty protocol: its flags
+      {E("[M \xc3\xa8") + "B" + "x", {"x"}},  // mouse, UTF-8 values: column 200
+      {E("[M\xc3\xa0\xc3\xa8\xc3\xa9") + "x", {"x"}},
       {E("[[Z") + "x", {"x"}},
       {E("Oz") + "x", {"x"}},
-      {E("O1;5y") + "x", {"x"}},
+      {E("O1;5z") + "x", {"x"}},
       {longCsi + "x", {"x"}},
       {longOsc + "x", {"x"}},
       // A sequence broken by a byte that no sequence holds: dropped up to that byte.
@@ -324,6 +337,188 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
       {E("[\r"), {Pc(26), Ch(13)}},
       {E("O") + E("[B"), {Pc(24), Pc(80)}},
   });
+}
+
+TEST(KeyDecoder, DecodesTheKeypadInApplicationMode) {
+  std::vector<Row> rows =
+      {
+          {E("OM"), {Ch(13)}}, {E("Oj"), {"*"}}, {E("Ok"), {"+"}},
+          {E("Ol"), {","}},    {E("Om"), {"-"}}, {E("On"), {"."}},
+          {E("Oo"), {"/"}},    {E("OX"), {"="}}, {E("O2p"), {"0"}},  // a modifier changes nothing
+      };
+  for (char c = 'p'; c <= 'y'; ++c) rows.push_back({E("O") + c, {std::string(1, '0' + (c - 'p'))}});
+  ExpectEachDecodesAtOnce(rows);
+}
+
+TEST(KeyDecoder, DecodesTheKittyKeyboardProtocol) {
+  ExpectEachDecodesAtOnce({
+      {E("[97u"), {"a"}},
+      {E("[97;2u"), {"A"}},     // Shift, no shifted key reported: the letter's capital
+      {E("[97:65;2u"), {"A"}},  // the shifted key reported
+      {E("[49:33;2u"), {"!"}},
+      {E("[49;2u"), {"1"}},        // Shift with a key it is not reported for: the code
+      {E("[97;65u"), {"A"}},       // Caps Lock
+      {E("[97;66u"), {"a"}},       // Caps Lock and Shift
+      {E("[97;;65u"), {"A"}},      // the text reported
+      {E("[0;;233u"), {Ch(130)}},  // only the text: é
+      {E("[233u"), {Ch(130)}},
+      {E("[8364u") + "x", {"x"}},  // not in the code page
+      {E("[13u"), {Ch(13)}},
+      {E("[9u"), {Ch(9)}},
+      {E("[127u"), {Ch(8)}},
+      {E("[27u"), {Ch(27)}},
+      {E("[9;2u"), {Pc(15)}},  // Shift-Tab
+      {E("[9;5u"), {Pc(148)}},
+      {E("[13;5u"), {Ch(10)}},
+      {E("[127;5u"), {Ch(127)}},
+      {E("[99;5u"), {Ch(3)}},  // Ctrl-C
+      {E("[97;5u"), {Ch(1)}},
+      {E("[122;6u"), {Ch(26)}},  // Ctrl-Shift-Z
+      {E("[91;5u"), {Ch(27)}},
+      {E("[50;5u"), {Pc(3)}},
+      {E("[49;5u") + "x", {"x"}},  // Ctrl-1: no PC code
+      {E("[97;3u"), {Pc(30)}},     // Alt-A
+      {E("[97;33u"), {Pc(30)}},    // Meta counts as Alt
+      {E("[120;7u"), {Pc(45)}},    // Ctrl-Alt-X: Alt wins
+      {E("[49;3u"), {Pc(120)}},
+      {E("[13;3u"), {Pc(28)}},
+      {E("[27;3u"), {Pc(1)}},
+      {E("[233;3u") + "x", {"x"}},   // Alt with a letter beyond ASCII: no PC code
+      {E("[97;9u"), {"a"}},          // Super: no PC meaning
+      {E("[97;1:1u"), {"a"}},        // press
+      {E("[97;1:2u"), {"a"}},        // repeat
+      {E("[97;1:3u") + "x", {"x"}},  // release
+      {E("[57399u"), {"0"}},
+      {E("[57404;129u"), {"5"}},  // with Num Lock
+      {E("[57408u"), {"9"}},
+      {E("[57409u"), {"."}},
+      {E("[57410u"), {"/"}},
+      {E("[57411u"), {"*"}},
+      {E("[57412u"), {"-"}},
+      {E("[57413u"), {"+"}},
+      {E("[57414u"), {Ch(13)}},
+      {E("[57415u"), {"="}},
+      {E("[57416u"), {","}},
+      {E("[57417u"), {Pc(75)}},
+      {E("[57419u"), {Pc(72)}},
+      {E("[57420;5u"), {Pc(145)}},  // Ctrl with the keypad's Down
+      {E("[57426u"), {Pc(83)}},
+      {E("[57442;5u") + "x", {"x"}},    // Ctrl pressed alone
+      {E("[57447;2:3u") + "x", {"x"}},  // right Shift released
+      {E("[57454u") + "x", {"x"}},      // the last modifier key
+      {E("[57358u") + "x", {"x"}},      // Caps Lock
+      {E("[57376u") + "x", {"x"}},      // F13
+      {E("[57428u") + "x", {"x"}},      // a media key
+      // The legacy forms with the event type.
+      {E("[1;5:2A"), {Pc(141)}},
+      {E("[1;1:3A") + "x", {"x"}},
+      {E("[13;2~"), {Pc(86)}},  // kitty's Shift-F3 (ESC [ 1 ; 2 R is the same as a report)
+      {E("[13;2:3~") + "x", {"x"}},
+      {E("[3;1:1~"), {Pc(83)}},
+  });
+}
+
+TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
+  struct AnswerRow {
+    std::string bytes;
+    std::size_t pieceSize;
+    Keys keys;
+    std::size_t answers;
+  };
+  const std::string three = E("[?62;22c") + "a" + E("[?1;2c") + E("[?6c");
+  const std::vector<AnswerRow> rows = {
+      {three, three.size(), {"a"}, 3},
+      {three, 1, {"a"}, 3},                     // split anywhere
+      {E("[>1;4000;0c") + "a", 100, {"a"}, 0},  // secondary attributes: not counted
+      {E("[1;2R"), 100, {Pc(86)}, 0},           // a cursor position report: Shift-F3
+      {E("[?1u"), 100, {}, 0},                  // the kitty protocol's flags
+  };
+  for (const AnswerRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.bytes) + " in pieces of " + std::to_string(row.pieceSize));
+    KeyDecoder d;
+    Keys keys;
+    for (std::size_t at = 0; at < row.bytes.size(); at += row.pieceSize) {
+      d.Push(std::string_view(row.bytes).substr(at, row.pieceSize), 0);
+      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+    }
+    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+    EXPECT_EQ(d.TakeAnswers(), row.answers);
+    EXPECT_EQ(d.TakeAnswers(), 0u);
+  }
+  // A reply whose ESC was given out alone before the rest came.
+  KeyDecoder d;
+  d.Push(E(""), 0);
+  EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
+  d.Push("[?62;22c", kWait + 10);
+  EXPECT_EQ(ShowKeys(Drain(d, kWait + 10).keys), ShowKeys({}));
+  EXPECT_EQ(d.TakeAnswers(), 1u);
+}
+
+TEST(KeyDecoder, DropsABracketedPaste) {
+  const std::string start = E("[200~");
+  const std::string end = E("[201~");
+  // Pasted text never comes out, whatever it holds and however it is split.
+  const std::string pasted =
+      start + "hello world" + E("[A") + E("") + E("[201") + "x" + E("[20") + "\r" + end + "b";
+  for (std::size_t piece : {pasted.size(), std::size_t{1}, std::size_t{4}}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    KeyDecoder d;
+    Keys keys;
+    for (std::size_t at = 0; at < pasted.size(); at += piece) {
+      d.Push(std::string_view(pasted).substr(at, piece), 0);
+      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+    }
+    EXPECT_EQ(ShowKeys(keys), ShowKeys({"b"}));
+    EXPECT_FALSE(d.InPaste());
+  }
+  {
+    // A paste whose end never comes is over kPasteLimitMs after it began.
+    KeyDecoder d;
+    d.Push(start + "exit", 0);
+    Drained got = Drain(d, 0);
+    EXPECT_TRUE(d.InPaste());
+    EXPECT_EQ(got.last.status, Status::kNeedMore);
+    EXPECT_EQ(got.last.deadlineMs, KeyDecoder::kPasteLimitMs);
+    d.Push("more", 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys({}));
+    d.Push("b", KeyDecoder::kPasteLimitMs);
+    EXPECT_EQ(ShowKeys(Drain(d, KeyDecoder::kPasteLimitMs).keys), ShowKeys({"b"}));
+    EXPECT_FALSE(d.InPaste());
+  }
+  {
+    // ... or past kMaxPaste bytes.
+    KeyDecoder d;
+    d.Push(start + std::string(KeyDecoder::kMaxPaste, 'e') + "b", 0);
+    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({"b"}));
+    EXPECT_FALSE(d.InPaste());
+  }
+}
+
+TEST(KeyDecoder, EndsAStringAtItsEndOrItsBounds) {
+  ExpectEachDecodesAtOnce({
+      {E("]0;title\x9c") + "x", {"x"}},  // the 8-bit string terminator
+      // 0x9C inside a UTF-8 character (U+00DC) does not end the string: BEL does.
+      {E("]0;\xc3\x9c") + "\a" + "x", {"x"}},
+      {E("P\xe2\x82") + "\x9c" + "\a" + "x", {"x"}},
+      {E("]") + std::string(KeyDecoder::kMaxString, 'Q') + "b", {"b"}},  // past its bound
+  });
+  // An unterminated string, then 'b' every 40 ms: a 'b' comes out within a second, and no
+  // byte of the string does.
+  KeyDecoder d;
+  d.Push(E("]0;title"), 0);
+  Keys keys;
+  std::int64_t firstB = -1;
+  for (std::int64_t now = 40; now <= 1000; now += 40) {
+    d.Push("b", now);
+    for (std::string& k : Drain(d, now).keys) {
+      if (firstB < 0) firstB = now;
+      keys.push_back(k);
+    }
+  }
+  EXPECT_GE(firstB, 0) << "no b came out";
+  EXPECT_LE(firstB, 1000);
+  EXPECT_EQ(keys.size(), static_cast<std::size_t>((1000 - firstB) / 40 + 1));
+  for (const std::string& k : keys) EXPECT_EQ(k, "b");
 }
 
 TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
@@ -338,6 +533,7 @@ TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
       {"\xc2\x85x", {"x"}},          // a C1 control
       {"\x80x", {"x"}},              // a lone continuation byte
       {"\xc0\xafx", {"x"}},          // an overlong form
+      {"\xf0\x80\x81\x81x", {"x"}},  // an overlong 4-byte form of A
       {"\xed\xa0\x80x", {"x"}},      // a surrogate
       {"\xf4\x90\x80\x80x", {"x"}},  // beyond U+10FFFF
       {"\xf5\xffx", {"x"}},
@@ -367,8 +563,8 @@ struct TimedRow {
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
   const std::vector<TimedRow> rows = {
-      {E(""), {}, {Ch(27)}},  // a lone Escape
-      {E(E("")), {Ch(27)}, {Ch(27)}},
+      {E(""), {}, {Ch(27)}},             // a lone Escape
+      {E(E("")), {}, {Ch(27), Ch(27)}},  // ESC ESC may still be Alt with a key
       {std::string("a") + E(""), {"a"}, {Ch(27)}},
       {E("O"), {}, {Pc(24)}},  // Alt-O
       {E("["), {}, {Pc(26)}},  // Alt-[
@@ -405,24 +601,77 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
   }
 }
 
-TEST(KeyDecoder, BytesAfterTheDeadlineDoNotCompleteASequence) {
-  // The second part arrives at the deadline, before the decoder was asked again.
+TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
+  // The rest was pushed long after the deadline, but before the decoder was asked again: it
+  // had been waiting in the kernel while the program was busy, so it belongs to the sequence.
   struct LateRow {
     std::string first;
     std::string late;
     Keys keys;
   };
   const std::vector<LateRow> rows = {
-      {E(""), "a", {Ch(27), "a"}}, {E("["), "A", {Pc(26), "A"}}, {E("O"), "P", {Pc(24), "P"}},
-      {E("[1;5"), "D", {"D"}},     {"\xc3", "\xa9x", {"x"}},     {E("]0;ti"), "x", {"x"}},
+      {E(""), "a", {Pc(30)}},
+      {E(""), "[B", {Pc(80)}},
+      {E("["), "A", {Pc(72)}},
+      {E("O"), "P", {Pc(59)}},
+      {E("[1;5"), "D", {Pc(115)}},
+      {"\xc3", "\xa9", {Ch(130)}},
+      {E(""), std::string{'x', '\x1b'}, {Pc(45)}},
   };
   for (const LateRow& row : rows) {
     SCOPED_TRACE("input: " + Show(row.first) + ", then " + Show(row.late));
     KeyDecoder d;
     d.Push(row.first, 0);
     EXPECT_EQ(d.Next(0).status, Status::kNeedMore);
-    d.Push(row.late, kWait);
-    EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys(row.keys));
+    d.Push(row.late, 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys(row.keys));
+  }
+}
+
+TEST(KeyDecoder, SwallowsTheLateRestOfASequence) {
+  // `first` at 0 is given out (or dropped) at its deadline; then `pieces` arrive, each at its
+  // time. A rest that completes the sequence within the window gives nothing.
+  struct LateRow {
+    std::string first;
+    std::vector<std::pair<std::int64_t, std::string>> pieces;
+    Keys keys;
+  };
+  constexpr std::int64_t kGivenOut = kWait;
+  constexpr std::int64_t kWindowEnd = kGivenOut + KeyDecoder::kLateRestMs;
+  const std::vector<LateRow> rows = {
+      {E(""), {{60, "[B"}}, {Ch(27)}},
+      {E("["), {{60, "A"}}, {Pc(26)}},  // Alt-[: nothing a menu acts on
+      {E("O"), {{60, "P"}}, {Pc(24)}},
+      {E("[1;5"), {{60, "D"}}, {}},
+      {E(""), {{60, "[1;"}, {60 + kWait + 10, "5D"}}, {Ch(27)}},  // cut twice
+      {E(""), {{kWindowEnd, "OA"}}, {Ch(27)}},
+      {E(""), {{60, "[?62;22c"}}, {Ch(27)}},
+      {E(""), {{60, "[200~hello" + E("[201~") + "b"}}, {Ch(27), "b"}},  // still a paste
+      // Not the rest of a sequence: keys.
+      {E(""), {{60, "x"}}, {Ch(27), "x"}},
+      {E(""), {{60, "[\r"}}, {Ch(27), "[", Ch(13)}},
+      {E(""), {{60, E("[B")}}, {Ch(27), Pc(80)}},
+      {E(""), {{kWindowEnd + 1, "[B"}}, {Ch(27), "[", "B"}},
+      {E("["), {{kWindowEnd + 1, "A"}}, {Pc(26), "A"}},
+  };
+  for (const LateRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.first) + ", then " + Show(row.pieces[0].second));
+    KeyDecoder d;
+    Keys keys;
+    auto drain = [&](std::int64_t now) {
+      for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+    };
+    d.Push(row.first, 0);
+    drain(0);
+    drain(kGivenOut);
+    for (const auto& [at, bytes] : row.pieces) {
+      drain(at);
+      d.Push(bytes, at);
+      drain(at);
+    }
+    drain(10000);
+    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+    EXPECT_EQ(d.Next(10000).status, Status::kNone);
   }
 }
 
@@ -450,15 +699,18 @@ TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
       for (std::string& k : Drain(d, kWait - 1).keys) keys.push_back(k);
       EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
     }
-    // One byte at a time, each well within the wait of the one before, the whole far beyond it.
+    // One byte at a time, each well within the wait of the one before, the whole far beyond it
+    // (and within the time a string may take).
     SCOPED_TRACE("input: " + Show(row.bytes) + ", one byte at a time");
     KeyDecoder d;
     Keys keys;
     std::int64_t now = 0;
+    const std::int64_t gap = std::min<std::int64_t>(
+        kWait - 10, (KeyDecoder::kStringLimitMs - 1) / static_cast<std::int64_t>(row.bytes.size()));
     for (char c : row.bytes) {
       d.Push(std::string_view(&c, 1), now);
       for (std::string& k : Drain(d, now).keys) keys.push_back(k);
-      now += kWait - 10;
+      now += gap;
     }
     EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
   }
@@ -534,7 +786,8 @@ std::string RandomStream(std::mt19937& rng) {
 }
 
 // Pushes `bytes` in random pieces, each `gap` ms after the one before, asking for keys after
-// each; checks every answer; finally asks once the last deadline has passed.
+// each; checks every answer; finally asks once the last deadline has passed (a paste's
+// included). Pieces within the wait all come within the time a string may take.
 Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyondTheWait) {
   KeyDecoder d;
   Keys keys;
@@ -555,9 +808,12 @@ Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyond
     at += n;
     drain();
     const std::int64_t gaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 1000};
-    now += gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
+    const std::int64_t gap = gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
+    if (gapsBeyondTheWait || now + gap < KeyDecoder::kStringLimitMs) now += gap;
   }
   now += kWait;
+  drain();
+  now += KeyDecoder::kPasteLimitMs;
   drain();
   EXPECT_EQ(d.Next(now).status, Status::kNone);
   return keys;
@@ -573,6 +829,7 @@ TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
     whole.Push(bytes, 0);
     Keys all = Drain(whole, 0).keys;
     for (std::string& k : Drain(whole, kWait).keys) all.push_back(k);
+    for (std::string& k : Drain(whole, kWait + KeyDecoder::kPasteLimitMs).keys) all.push_back(k);
     EXPECT_EQ(ShowKeys(DecodeInPieces(bytes, rng, false)), ShowKeys(all)) << Show(bytes);
     // With pauses beyond the wait: still only key results, and nothing piles up.
     DecodeInPieces(bytes, rng, true);
@@ -586,16 +843,24 @@ TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
     std::string content = RandomStream(rng);
     std::string wrapped;
     switch (seed % 4) {
-      case 0:  // a string: anything but its end and ESC
-        std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b'; });
+      case 0:  // a string: anything but its ends (BEL, ST) and ESC
+        std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b' || c == '\x9c'; });
         wrapped = E(seed % 8 == 0 ? "]" : "P") + content + "\a";
         break;
       case 1:  // a private CSI: parameter and intermediate bytes, then any final byte
         for (char& c : content) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 32);
         wrapped = E("[?") + content + static_cast<char>(0x40 + rng() % 63);
         break;
-      case 2:  // a legacy mouse report: any three bytes
-        wrapped = E("[M") + (content + "abc").substr(0, 3);
+      case 2:  // a legacy mouse report: three values, each a byte or a UTF-8 character
+        wrapped = E("[M");
+        for (unsigned char c : (content + "abc").substr(0, 3)) {
+          if (c >= 0xC2 && c <= 0xDF) {
+            wrapped += static_cast<char>(c);
+            wrapped += static_cast<char>(0x80 + rng() % 64);
+          } else {
+            wrapped += static_cast<char>(c);
+          }
+        }
         break;
       case 3:  // an SGR mouse report
         for (char& c : content) c = "0123456789;"[static_cast<unsigned char>(c) % 11];
