@@ -364,6 +364,18 @@ class TmuxSession {
     for (std::string_view key : keys) Tmux({"send-keys", std::string(key)});
   }
 
+  // Text typed as it is, character by character (send-keys -l).
+  void Type(std::string_view text) { Tmux({"send-keys", "-l", "--", std::string(text)}); }
+
+  // Text pasted into the pane, as a user pastes it: bracketed (ESC [ 200 ~ ... ESC [ 201 ~)
+  // when the program has asked for bracketed paste, and its line feeds sent as CR.
+  void Paste(std::string_view text) {
+    const std::filesystem::path file = dir_ / "paste";
+    WriteFile(file, text);
+    Tmux({"load-buffer", file.string()});
+    Tmux({"paste-buffer", "-p", "-d"});
+  }
+
   Snapshot Capture() {
     Snapshot snapshot;
     const ProcessResult cursor =
