@@ -1,7 +1,8 @@
 // Every way the program ends, with the real program in a pseudo-terminal the test makes: each one
 // gives the terminal back as it was found (settings, cursor, colours, autowrap) and the exit
-// status says what happened. Also the terminal's size, and random key streams through the whole
-// program.
+// status says what happened. Also the starts it refuses, redirected input, the keyboard on a
+// terminal (an idle wait, another reader, a slow terminal), the terminal's size, and random key
+// streams through the whole program.
 #include <gtest/gtest.h>
 
 #include <atomic>
