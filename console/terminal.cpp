@@ -267,6 +267,9 @@ struct Terminal::State {
   // their way and the rest of a paste: none of it is left for the shell.
   void DrainAtEnd() {
     if (display < 0 || hungUp) return;
+    // What the kernel already holds first: a paste that has begun there but was not read yet
+    // is drained as well.
+    if (keyboard) DropKeyboardInput();
     const std::int64_t start = NowMs();
     for (;;) {
       const std::int64_t now = NowMs();
@@ -279,12 +282,17 @@ struct Terminal::State {
       if (p.fd == display) {
         ReadAnswers(display);
       } else {
-        ReadKeyboard(false);
-        while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
-        }
-        pacer.Answered(decoder.TakeAnswers());
+        DropKeyboardInput();
       }
     }
+  }
+
+  // Reads what the keyboard holds and drops its keys, counting the answers among them.
+  void DropKeyboardInput() {
+    ReadKeyboard(false);
+    while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
+    }
+    pacer.Answered(decoder.TakeAnswers());
   }
 
   // Gives the terminal back: the last update with the cursor at (row, col) shown, the modes

@@ -1,5 +1,8 @@
 // The whole program in a real terminal: tmux shows what a person would see after each key.
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/pictures.h"
@@ -152,6 +155,80 @@ INSTANTIATE_TEST_SUITE_P(E2e, Exit,
                          ::testing::Values(ExitCase{"ByHotkey", {}, 1, "e"},
                                            ExitCase{"ByEnterOnTheLastEntry", {"Up"}, 5, "Enter"}),
                          [](const ::testing::TestParamInfo<ExitCase>& info) {
+                           return info.param.name;
+                         });
+
+// ---- Pasted text -------------------------------------------------------------------------------
+
+struct PasteCase {
+  const char* name;
+  std::string text;  // "@" stands for the test's own directory
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Paste : public ::testing::TestWithParam<PasteCase> {};
+
+// Pasted text is not keys: it is read and dropped, so that a paste chooses nothing and ends
+// nothing, and none of it is left for the shell that reads the terminal after the program.
+TEST_P(Paste, IsDroppedAndNothingOfItIsLeftForTheShell) {
+  const PasteCase& c = GetParam();
+  const TempDir dir;
+  // The program, then a shell reading the same pane: a line left over would run there.
+  TmuxSession tmux({"/bin/sh", "-c",
+                    "\"$0\"; echo $? >\"$1/part\"; mv \"$1/part\" \"$1/status\"; exec /bin/sh",
+                    TOLLVAN1_PATH, dir.path().string()});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen(WithMenu(kMainMenu, 1), "the start-up picture"));
+  std::string text = c.text;
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+    text.replace(at, 1, dir.path().string());
+  }
+  tmux.Paste(text);
+  // Whatever the paste would have done has had time to show.
+  std::this_thread::sleep_for(500ms);
+  const Snapshot after = tmux.Capture();
+  EXPECT_EQ(Differences(after.cells, WithMenu(kMainMenu, 1)), "") << Describe(after);
+  EXPECT_FALSE(std::filesystem::exists(dir / "status")) << "the paste ended the program";
+
+  tmux.SendKeys({"e"});
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::exists(dir / "status") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(ReadFile(dir / "status"), "0\n");
+  // The shell runs what it reads in order: once it has run this line, it has read everything
+  // that came before.
+  tmux.Type("touch " + ShellQuote((dir / "shell-ran").string()));
+  tmux.SendKeys({"Enter"});
+  while (!std::filesystem::exists(dir / "shell-ran") &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "leaked")) << "the shell ran pasted text";
+  EXPECT_TRUE(std::filesystem::exists(dir / "shell-ran")) << Describe(tmux.Capture());
+}
+
+// More than the terminal holds for the program at once, in lines a shell reads whole: a
+// program that did not drop it would leave the end of the paste, with its command, in the
+// terminal.
+std::string SentenceAndCommand() {
+  std::string text;
+  while (text.size() < 100000) {
+    std::string line = "Please see the notes below.";
+    while (line.size() < 1000) line += " The notes go on.";
+    text += line + "\n";
+  }
+  return text + "touch @/leaked\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, Paste,
+                         ::testing::Values(PasteCase{"Words", "hello world"},
+                                           PasteCase{"AHotkeyFirst", "bread"},
+                                           PasteCase{"ASentenceAndACommand", SentenceAndCommand()}),
+                         [](const ::testing::TestParamInfo<PasteCase>& info) {
                            return info.param.name;
                          });
 

@@ -44,21 +44,47 @@ inline bool FirstPageDrawn(const std::string& out) {
   return WholePage(Shown(out));
 }
 
-// What the last of each mode sequence left: the cursor shown, autowrap on, the colours reset.
+// What the last of each mode sequence left: the cursor shown, autowrap on, the colours reset,
+// the cursor keys and the keypad back in normal mode, bracketed paste off, and xterm's
+// meta-sends-escape restored to what it was.
 inline std::string GiveBackProblem(std::string_view out) {
   int cursor = -1;
   int autowrap = -1;
+  int cursorKeys = -1;  // ESC [ ? 1 h / l
+  int keypad = -1;      // ESC = / ESC >
+  int paste = -1;       // ESC [ ? 2004 h / l
+  char meta = 0;        // the final of the last ESC [ ? 1036 s, h, l or r
   std::optional<std::string> sgr;
-  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
-       at = out.find("\x1b[", at + 2)) {
+  for (std::size_t at = out.find('\x1b'); at != std::string_view::npos;
+       at = out.find('\x1b', at + 1)) {
+    if (at + 1 < out.size() && (out[at + 1] == '=' || out[at + 1] == '>')) {
+      keypad = out[at + 1] == '=';
+      continue;
+    }
+    if (at + 1 >= out.size() || out[at + 1] != '[') continue;
     std::size_t end = at + 2;
     while (end < out.size() && out[end] >= 0x20 && out[end] <= 0x3F) ++end;
     if (end >= out.size()) break;
     const std::string_view params = out.substr(at + 2, end - at - 2);
     const char final = out[end];
-    if (params == "?25" && (final == 'h' || final == 'l')) cursor = final == 'h';
-    if (params == "?7" && (final == 'h' || final == 'l')) autowrap = final == 'h';
     if (final == 'm') sgr = std::string(params);
+    if (!params.starts_with('?')) continue;
+    // Each mode of a private mode sequence, which may name several.
+    for (std::string_view rest = params.substr(1); !rest.empty();) {
+      const std::size_t semicolon = rest.find(';');
+      const std::string_view mode = rest.substr(0, semicolon);
+      rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+      const bool set = final == 'h';
+      if (final != 'h' && final != 'l') {
+        if (mode == "1036") meta = final;
+        continue;
+      }
+      if (mode == "25") cursor = set;
+      if (mode == "7") autowrap = set;
+      if (mode == "1") cursorKeys = set;
+      if (mode == "2004") paste = set;
+      if (mode == "1036") meta = final;
+    }
   }
   std::string problems;
   if (cursor != 1) problems += "the cursor is left hidden; ";
@@ -66,6 +92,10 @@ inline std::string GiveBackProblem(std::string_view out) {
   if (!sgr || (*sgr != "0" && !sgr->empty())) {
     problems += "the colours are left as ESC[" + sgr.value_or("?") + "m; ";
   }
+  if (cursorKeys != 0) problems += "the cursor keys are left in application mode; ";
+  if (keypad != 0) problems += "the keypad is left in application mode; ";
+  if (paste != 0) problems += "bracketed paste is left on; ";
+  if (meta != 'r') problems += "meta-sends-escape is not restored; ";
   return problems;
 }
 

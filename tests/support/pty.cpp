@@ -471,6 +471,12 @@ void PtyProgram::StopReader() {
   reader_.join();
 }
 
+int PtyProgram::OpenProgramSide() const {
+  char name[128];
+  if (master_ < 0 || ptsname_r(master_, name, sizeof name) != 0) return -1;
+  return open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 bool PtyProgram::OutputFull() const {
   char name[128];
   if (master_ < 0 || ptsname_r(master_, name, sizeof name) != 0) return false;

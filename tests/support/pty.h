@@ -149,6 +149,12 @@ class PtyProgram {
 
   void Signal(int sig);
 
+  // A descriptor of the terminal's program side, opened by the test (not as a controlling
+  // terminal): another reader of the keys, or the switch of the terminal's output flow
+  // (tcflow), which makes the program's writes wait while it is off. -1 when it cannot be
+  // opened. The caller closes it.
+  int OpenProgramSide() const;
+
   // The terminal's side stops reading, and goes on again (at the rate it reads at).
   void Stall() { SetReading(true, readRate_); }
   void Resume() { SetReading(false, readRate_); }

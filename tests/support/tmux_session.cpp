@@ -194,6 +194,17 @@ void TmuxSession::SendKeys(std::initializer_list<std::string_view> keys) {
   for (std::string_view key : keys) Tmux({"send-keys", std::string(key)});
 }
 
+void TmuxSession::Type(std::string_view text) {
+  Tmux({"send-keys", "-l", "--", std::string(text)});
+}
+
+void TmuxSession::Paste(std::string_view text) {
+  const std::filesystem::path file = dir_ / "paste";
+  WriteFile(file, text);
+  Tmux({"load-buffer", file.string()});
+  Tmux({"paste-buffer", "-p", "-d"});
+}
+
 Snapshot TmuxSession::Capture() {
   Snapshot snapshot;
   const ProcessResult cursor =

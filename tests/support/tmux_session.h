@@ -155,6 +155,13 @@ class TmuxSession {
   // Each argument is one key in tmux's names: "Up", "F12", "M-F1", "C-c", "Enter", "x".
   void SendKeys(std::initializer_list<std::string_view> keys);
 
+  // Text typed as it is, character by character (send-keys -l).
+  void Type(std::string_view text);
+
+  // Text pasted into the pane, as a user pastes it: bracketed (ESC [ 200 ~ ... ESC [ 201 ~)
+  // when the program has asked for bracketed paste, and its line feeds sent as CR.
+  void Paste(std::string_view text);
+
   Snapshot Capture();
 
   // Polls the screen until the check holds; on time-out fails with the last capture.

@@ -85,6 +85,32 @@ TEST_F(BoxTest, NarrowAndFlatFrames) {
   }
 }
 
+// The line end after the top-right corner follows the console's scroll rule: on row 24, and on
+// row 25 (taken as row 24), rows 1 to 24 scroll up once, row 24 is blanked and row 25 stays.
+TEST_F(BoxTest, TopBorderOnRow24Or25ScrollsAtItsLineEnd) {
+  struct Case {
+    int top, bottom;
+    std::vector<std::string> region;  // rows 22 to 25, columns 9 to 15
+  };
+  const std::vector<Case> cases = {
+      // The top border scrolls up to row 23 with the rest of its row; the bottom one on row 25.
+      {24, 25, {"WWWWWWW", "X┌───┐X", "       ", "Y└───┘Y"}},
+      // Row 25 does not move: the bottom border is written over the top one.
+      {25, 25, {"WWWWWWW", "XXXXXXX", "       ", "Y└───┘Y"}},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    con.LoadPage(testing_support::MarkedPage());
+    menus::DrawFrame(con, 10, static_cast<std::int16_t>(k.top), 14,
+                     static_cast<std::int16_t>(k.bottom));
+    EXPECT_EQ(Region(con, 22, 25, 9, 15), k.region) << "top " << k.top;
+    EXPECT_EQ(Region(con, 1, 1, 1, 80)[0], std::string(80, 'B')) << "one scroll, top " << k.top;
+    EXPECT_EQ(testing_support::AttrAt(con, 24, 1), 0x17) << "row 24 blanked in the attribute";
+    EXPECT_EQ(con.CursorRow(), 25);
+    EXPECT_EQ(con.CursorCol(), 15);
+  }
+}
+
 TEST_F(BoxTest, TitleInTheBorderOrAboveTheBox) {
   struct Case {
     std::string title;
@@ -99,6 +125,7 @@ TEST_F(BoxTest, TitleInTheBorderOrAboveTheBox) {
       {"abcdefghij", 10, 20, 4, 10, " abcdefghij.", "."},    // width 10: above, 11 characters
       {"abcdefghijkl", 10, 20, 4, 10, " abcdefghij.", "."},  // cut to width + 1
       {"abc", 10, 16, 5, 10, " abc ═╗", "."},                // width - L = 3: on the corner
+      {"abcdefgh", 10, 20, 4, 10, " abcdefgh .", "."},       // width - L = 2: above, all of it
   };
   for (const Case& k : cases) {
     SetUp();

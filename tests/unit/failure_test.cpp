@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <new>
+#include <source_location>
 
 #include "console/console.h"
 #include "support/scripted_io.h"
@@ -32,6 +33,23 @@ TEST(FailureReport, SiteAddressIsStableAndNamesTheLine) {
   EXPECT_EQ(a & 0xFFFF, here.line());
   const auto next = std::source_location::current();
   EXPECT_NE(console::SiteAddress(next), a);
+}
+
+// Call sites on the same line of files named as given: defined at the end of this file, where
+// #line gives them their names.
+namespace {
+std::source_location SiteInBuildOne();
+std::source_location SiteInBuildTwo();
+std::source_location SiteWithoutFolders();
+std::source_location SiteInAnotherFile();
+}  // namespace
+
+TEST(FailureReport, SiteAddressIsTheSameInEveryBuildFolder) {
+  const std::uint32_t one = console::SiteAddress(SiteInBuildOne());
+  EXPECT_EQ(console::SiteAddress(SiteInBuildTwo()), one);
+  EXPECT_EQ(console::SiteAddress(SiteWithoutFolders()), one);
+  EXPECT_NE(console::SiteAddress(SiteInAnotherFile()), one) << "another file's name";
+  EXPECT_EQ(one & 0xFFFF, SiteInBuildOne().line());
 }
 
 TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
@@ -71,3 +89,23 @@ TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
     EXPECT_EQ(io.report.back(), '\n');
   }
 }
+
+// Nothing may follow these: #line renames the rest of the file.
+namespace {
+#line 500 "/home/one/tollvan1/build/../menus/popup.cpp"
+std::source_location SiteInBuildOne() {
+  return std::source_location::current();
+}
+#line 500 "/tmp/elsewhere/checkout-2/menus/popup.cpp"
+std::source_location SiteInBuildTwo() {
+  return std::source_location::current();
+}
+#line 500 "popup.cpp"
+std::source_location SiteWithoutFolders() {
+  return std::source_location::current();
+}
+#line 500 "/home/one/tollvan1/build/../menus/boxes.cpp"
+std::source_location SiteInAnotherFile() {
+  return std::source_location::current();
+}
+}  // namespace
