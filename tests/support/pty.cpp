@@ -1,8 +1,6 @@
 // The program runners: see pty.h.
 #include "support/pty.h"
 
-#include "support/reading_side.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,6 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+
+#include "support/reading_side.h"
 
 namespace testing_support {
 
