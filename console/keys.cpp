@@ -299,7 +299,7 @@ std::string LegacyKey(Intro intro, const Params& p, char final, std::uint8_t ext
     // ESC [ n X names the key; the older ESC O m X gives only the modifier.
     (intro == Intro::kSs3 ? modifier : number) = OrDefault(p.value[0][0]);
   }
-  std::uint8_t mods = static_cast<std::uint8_t>(ModifiersOf(modifier) | extraMods);
+  auto mods = static_cast<std::uint8_t>(ModifiersOf(modifier) | extraMods);
   if (intro == Intro::kSs3) {
     // Modifiers do not change what a keypad key types.
     if (const char c = KeypadCharacter(final)) return std::string(1, c);
@@ -435,7 +435,7 @@ std::string KittyKey(const Params& p, std::uint8_t extraMods) {
   if (code >= kKittyPrivateFirst && code <= kKittyPrivateLast) return {};
 
   // A character key: the code is the key's unshifted character (0 when only the text names it).
-  const char32_t base = static_cast<char32_t>(code > 0 ? code : text);
+  const auto base = static_cast<char32_t>(code > 0 ? code : text);
   if (base < 0x20 || base == 0x7F) return {};
   if (alt) return base < 0x80 ? AltResult(static_cast<unsigned char>(base)) : std::string();
   if (ctrl) return CtrlResult(base);
@@ -814,10 +814,9 @@ KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
     if (skip_ == Skip::kCsi) {
       bool ended = false;
       head_ += LongSequenceLength(in, ended);
-      if (ended) {
+      // Ended, or it stopped arriving and is abandoned.
+      if (ended || timeUp) {
         skip_ = Skip::kNone;
-      } else if (timeUp) {
-        skip_ = Skip::kNone;  // it stopped arriving: abandoned
       } else {
         Compact();
         return Pending(Deadline());
