@@ -1011,6 +1011,8 @@ bool SameSettings(const termios& a, const std::optional<termios>& b) {
 testing_support::PtyOptions SlowOptions(const Options& o) {
   testing_support::PtyOptions options;
   options.argv = {o.program};
+  // The 16 colours the harness's model terminal checks, whatever the caller's terminal is.
+  options.environment = {"TERM=xterm", "COLORTERM="};
   return options;
 }
 
@@ -1195,8 +1197,6 @@ bool MeasureResizeStorm(SlowSamples& s, const Options& o) {
 }
 
 void MeasureSlowAndStalled(SlowSamples& s, const Options& o) {
-  // The runner's programs inherit the environment: the same terminal type as the harness's.
-  setenv("TERM", "xterm-256color", 1);
   for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SlowSamples::Stalled st;
     st.sig = sig;
