@@ -237,24 +237,30 @@ struct Terminal::State {
     out.Send(frame);
   }
 
-  // Waits until input, a signal, room for waiting output or timeoutMs; reads what came.
-  void Wait(int timeoutMs) {
-    pollfd fds[3];
-    nfds_t count = 0;
-    const int input = keyboard ? 0 : -1;
-    fds[count++] = {input, POLLIN, 0};
-    fds[count++] = {signals.WakeFd(), POLLIN, 0};
-    fds[count++] = {out.Fd(), static_cast<short>(out.Pending() ? POLLOUT : 0), 0};
+  // What ended a wait.
+  enum class Woke { kOther, kRedirectedInput, kFailed };
+
+  // Waits until input, a signal, room for waiting output or timeoutMs, and takes what came: the
+  // keyboard's bytes into the decoder, the display's answers, room for the output. Redirected
+  // input is looked at only when the caller waits for it, and not read here: a byte waiting
+  // there is kRedirectedInput, for the caller's one-byte read.
+  Woke Wait(int timeoutMs, bool forRedirectedInput = false) {
+    pollfd fds[3] = {{keyboard || forRedirectedInput ? 0 : -1, POLLIN, 0},
+                     {signals.WakeFd(), POLLIN, 0},
+                     {out.Fd(), static_cast<short>(out.Pending() ? POLLOUT : 0), 0}};
     if (answersFd == display && display >= 0) fds[2].events |= POLLIN;
-    if (poll(fds, count, timeoutMs) <= 0) return;
+    const int ready = poll(fds, 3, timeoutMs);
+    if (ready < 0 && errno != EINTR) return Woke::kFailed;
+    if (ready <= 0) return Woke::kOther;
     if (fds[1].revents != 0) signals.DrainWake();
     if ((fds[2].revents & POLLOUT) != 0) out.Flush();
     if ((fds[2].revents & POLLIN) != 0) ReadAnswers(display);
     if ((fds[2].revents & (POLLHUP | POLLERR)) != 0 && display >= 0) hungUp = true;
-    if (input >= 0 && fds[0].revents != 0) {
-      ReadKeyboard((fds[0].revents & POLLHUP) != 0);
-      if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0) hungUp = true;
-    }
+    if (fds[0].revents == 0) return Woke::kOther;
+    if (!keyboard) return Woke::kRedirectedInput;
+    ReadKeyboard((fds[0].revents & POLLHUP) != 0);
+    if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0) hungUp = true;
+    return Woke::kOther;
   }
 
   // An answer to a request already sent may still come: the terminal is known to answer, or has
@@ -287,12 +293,17 @@ struct Terminal::State {
     }
   }
 
-  // Reads what the keyboard holds and drops its keys, counting the answers among them.
-  void DropKeyboardInput() {
-    ReadKeyboard(false);
+  // Drops the keys the decoder holds, counting the answers among them.
+  void DropDecodedKeys() {
     while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
     }
     pacer.Answered(decoder.TakeAnswers());
+  }
+
+  // Reads what the keyboard holds and drops its keys, counting the answers among them.
+  void DropKeyboardInput() {
+    ReadKeyboard(false);
+    DropDecodedKeys();
   }
 
   // Gives the terminal back: the last update with the cursor at (row, col) shown, the modes
@@ -305,11 +316,7 @@ struct Terminal::State {
       // Not when the program still holds what it sent: the terminal has not had the request.
       while (!out.Pending() && AnswerMayCome() && NowMs() < start + kLastAnswersMs && !hungUp) {
         Wait(5);
-        if (keyboard) {
-          while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
-          }
-          pacer.Answered(decoder.TakeAnswers());
-        }
+        if (keyboard) DropDecodedKeys();
       }
       if (out.Pending() || AnswerMayCome()) {
         out.Drop();
@@ -474,16 +481,9 @@ std::string Terminal::State::ReadRedirectedKey(const View& view) {
         timeout = static_cast<int>(std::max<std::int64_t>(0, pacer.WaitEnd() - now) + 1);
       }
     }
-    pollfd fds[3] = {{0, POLLIN, 0},
-                     {signals.WakeFd(), POLLIN, 0},
-                     {out.Fd(), static_cast<short>(out.Pending() ? POLLOUT : 0), 0}};
-    if (display >= 0) fds[2].events |= POLLIN;
-    if (poll(fds, 3, timeout) < 0 && errno != EINTR) throw ProgramExit{0};
-    if (fds[1].revents != 0) signals.DrainWake();
-    if ((fds[2].revents & POLLOUT) != 0) out.Flush();
-    if ((fds[2].revents & POLLIN) != 0) ReadAnswers(display);
-    if ((fds[2].revents & POLLHUP) != 0) hungUp = true;
-    if (fds[0].revents != 0) {
+    const Woke woke = Wait(timeout, true);
+    if (woke == Woke::kFailed) throw ProgramExit{0};
+    if (woke == Woke::kRedirectedInput) {
       // One byte a read: whatever follows the byte that ended the program stays for the next
       // reader of the same input.
       char byte = 0;
