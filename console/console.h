@@ -55,7 +55,14 @@ class Console {
   bool CursorVisible() const { return cursorVisible_; }
   bool LabelLineShown() const { return labelLine_; }
 
-  View CurrentView() const { return View{page_, cursorRow_, cursorCol_, cursorVisible_}; }
+  // Where the terminal's hidden cursor rests between frames (a screen reader follows it); {0, 0}
+  // rests it at the console's cursor. Nothing else changes: not the cursor, not the page.
+  void RestCursorAt(Cell cell) { rest_ = cell; }
+  Cell CursorRest() const { return rest_; }
+  // The cell of the last click that ReadKey gave as kKeyClick.
+  Cell LastClick() const { return io_.LastClick(); }
+
+  View CurrentView() const { return View{page_, cursorRow_, cursorCol_, cursorVisible_, rest_}; }
   // Brings the display up to date with the page.
   void Present() { io_.Show(CurrentView()); }
   Io& io() { return io_; }
@@ -74,6 +81,7 @@ class Console {
   int cursorCol_ = 1;
   bool cursorVisible_ = false;
   bool labelLine_ = false;
+  Cell rest_{};
   std::uint8_t adapterByte_ = 0xD4;
 };
 

@@ -10,12 +10,23 @@
 
 namespace console {
 
+// A cell of the page, row and column from 1; {0, 0} names none.
+struct Cell {
+  int row = 0;
+  int col = 0;
+  bool operator==(const Cell&) const = default;
+};
+
 // What a display is shown: the page and the cursor.
 struct View {
   const PageImage& page;
   int cursorRow = 1;
   int cursorCol = 1;  // 81: a wrap is pending, the cursor shows in column 80
   bool cursorVisible = false;
+  // Where the terminal's cursor rests between frames while it is hidden, for a screen reader or
+  // braille display that follows it: the selected entry, say. {0, 0}: at the console's cursor.
+  // It is not the console's cursor and changes nothing that is written.
+  Cell rest{};
 };
 
 class Io {
@@ -31,6 +42,8 @@ class Io {
   virtual void ReportFailure(const View& view, std::string_view report) = 0;
   // The end-of-program steps: the display's last update, then the terminal given back.
   virtual void GiveBack(const View& view) = 0;
+  // The cell of the last click, which ReadKey gave as kKeyClick; {0, 0} when there was none.
+  virtual Cell LastClick() const { return {}; }
 };
 
 }  // namespace console
