@@ -45,14 +45,16 @@ inline bool FirstPageDrawn(const std::string& out) {
 }
 
 // What the last of each mode sequence left: the cursor shown, autowrap on, the colours reset,
-// the cursor keys and the keypad back in normal mode, bracketed paste off, and xterm's
-// meta-sends-escape restored to what it was.
+// the cursor keys in normal mode and the keypad never left in application mode, bracketed paste
+// and the mouse's reports off, and xterm's meta-sends-escape restored to what it was.
 inline std::string GiveBackProblem(std::string_view out) {
   int cursor = -1;
   int autowrap = -1;
   int cursorKeys = -1;  // ESC [ ? 1 h / l
   int keypad = -1;      // ESC = / ESC >
   int paste = -1;       // ESC [ ? 2004 h / l
+  int mouse = -1;       // ESC [ ? 1000 h / l
+  int sgrMouse = -1;    // ESC [ ? 1006 h / l
   char meta = 0;        // the final of the last ESC [ ? 1036 s, h, l or r
   std::optional<std::string> sgr;
   for (std::size_t at = out.find('\x1b'); at != std::string_view::npos;
@@ -83,6 +85,8 @@ inline std::string GiveBackProblem(std::string_view out) {
       if (mode == "7") autowrap = set;
       if (mode == "1") cursorKeys = set;
       if (mode == "2004") paste = set;
+      if (mode == "1000") mouse = set;
+      if (mode == "1006") sgrMouse = set;
       if (mode == "1036") meta = final;
     }
   }
@@ -93,8 +97,9 @@ inline std::string GiveBackProblem(std::string_view out) {
     problems += "the colours are left as ESC[" + sgr.value_or("?") + "m; ";
   }
   if (cursorKeys != 0) problems += "the cursor keys are left in application mode; ";
-  if (keypad != 0) problems += "the keypad is left in application mode; ";
+  if (keypad == 1) problems += "the keypad is left in application mode; ";
   if (paste != 0) problems += "bracketed paste is left on; ";
+  if (mouse == 1 || sgrMouse == 1) problems += "the mouse's reports are left on; ";
   if (meta != 'r') problems += "meta-sends-escape is not restored; ";
   return problems;
 }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "console/terminfo.h"
-#include "console/tty_output.h"
+#include "console/frame_pacer.h"
 #include "e2e/terminal_checks.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"

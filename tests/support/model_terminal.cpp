@@ -311,9 +311,11 @@ std::size_t ModelTerminal::Escape(std::string_view bytes, std::size_t i) {
   auto clampCol = [&](int c) { return c < 1 ? 1 : c > cols_ ? cols_ : c; };
   if (question) {
     // The modes a program may switch: the cursor, autowrap, application cursor keys,
-    // bracketed paste, and xterm's meta-sends-escape with its save and restore.
-    const bool known = params.size() == 1 && (params[0] == 25 || params[0] == 7 || params[0] == 1 ||
-                                              params[0] == 2004 || params[0] == 1036);
+    // bracketed paste, the mouse's clicks as SGR reports, and xterm's meta-sends-escape with its
+    // save and restore.
+    const bool known = params.size() == 1 &&
+                       (params[0] == 25 || params[0] == 7 || params[0] == 1 || params[0] == 2004 ||
+                        params[0] == 1036 || params[0] == 1000 || params[0] == 1006);
     const bool saveRestore = final == 's' || final == 'r';
     if (!known || (final != 'h' && final != 'l' && !(saveRestore && params[0] == 1036))) {
       Error(bytes, start, "unknown mode sequence");

@@ -115,7 +115,8 @@ class ModelTerminal {
   bool Blink() const { return sgr_.blink; }
 
   // A private mode switched by ESC [ ? n h and l (1 application cursor keys, 2004 bracketed
-  // paste, 1036 meta sends escape); false until switched on.
+  // paste, 1036 meta sends escape, 1000 and 1006 the mouse's clicks as SGR reports); false until
+  // switched on.
   bool Mode(int n) const {
     const auto it = modes_.find(n);
     return it != modes_.end() && it->second;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/tty_output.h"
+#include "console/frame_pacer.h"
 
 namespace {
 

@@ -1,43 +1,13 @@
-// The display's output, written without ever blocking: what the terminal has not taken yet
-// waits here and goes out as the terminal takes it, while keys and signals are served. Also
-// the pacing of frames: after each frame the terminal is asked for its device attributes, and
-// its answer, which comes once it has processed everything before the request, tells that
-// the frame is shown. Part of the terminal layer.
+// The pacing of frames: after each frame the terminal is asked for its device attributes, and
+// its answer, which comes once it has processed everything before the request, tells that the
+// frame is shown. Pure: the times come in as arguments.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace console::tty {
-
-class Output {
- public:
-  // The display descriptor: made non-blocking (it is the program's own open of the terminal).
-  void Attach(int fd);
-  int Fd() const { return fd_; }
-
-  // Queues the bytes and writes what the terminal takes now.
-  void Send(std::string_view bytes);
-  // Writes more of what waits; call when the descriptor is writable.
-  void Flush();
-  // Bytes the terminal has not taken yet.
-  bool Pending() const { return head_ < queued_.size(); }
-  // The terminal is gone (a write failed with EIO or the like).
-  bool Gone() const { return gone_; }
-  // Drops what waits here and what the kernel still holds for the terminal.
-  void Drop();
-  // Writes everything that waits, waiting for room until deadlineMs at most; what is left then
-  // is dropped. For the ways out, which must end promptly even on a stalled terminal.
-  void FlushUntil(std::int64_t deadlineMs);
-
- private:
-  int fd_ = -1;
-  std::string queued_;
-  std::size_t head_ = 0;
-  bool gone_ = false;
-};
 
 // The device attributes request sent after each frame.
 inline constexpr std::string_view kDeviceAttributesRequest = "\x1b[c";

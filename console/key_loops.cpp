@@ -1,0 +1,101 @@
+// ReadKey's two paths: see key_loops.h.
+#include "console/key_loops.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/ending.h"
+#include "console/failure.h"
+#include "console/input.h"
+#include "console/key_results.h"
+#include "console/life_cycle.h"
+#include "console/presenter.h"
+
+namespace console::tty {
+namespace {
+
+// How long a wait for a key may last when nothing at all is pending.
+constexpr std::int64_t kIdleWaitMs = 1000;
+constexpr char kCtrlC = '\x03';
+
+[[noreturn]] void Unusable(const char* what, int error) {
+  throw TerminalUnusable(std::string(what) + ": " + std::strerror(-error));
+}
+
+// Ctrl-C while the notice shows: the program ends as at its exit entry, the screen cleared.
+[[noreturn]] void EndWhileTooSmall(TerminalParts& p, const View& view) {
+  p.givenBack = true;
+  GiveBackNow(p, View{view.page, 1, 1, view.cursorVisible}, Ending::kAtCursor, false);
+  throw ProgramExit{0};
+}
+
+int TimeoutMs(std::int64_t until, std::int64_t now) {
+  return static_cast<int>(std::max<std::int64_t>(0, until - now) + 1);
+}
+
+}  // namespace
+
+std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
+  const std::int64_t idleEnd = p.Now() + kIdleWaitMs;
+  for (;;) {
+    HandleSignals(p, view);
+    if (p.inputError != 0) Unusable("cannot read the keyboard", p.inputError);
+    // What the kernel already holds is taken before anything is drawn: typed-ahead keys cost no
+    // frames.
+    if (const Woken w = WaitOnce(p, 0); w.error != 0) Unusable("cannot wait for keys", w.error);
+    KeyDecoder::Result r = p.keys.Next(p.Now());
+    CountAnswers(p);
+    if (r.status == KeyDecoder::Status::kKey) {
+      // Keys typed while the page cannot be seen are dropped; Ctrl-C ends the program.
+      if (!p.tooSmall) return std::move(r.key);
+      if (r.key.size() == 1 && r.key[0] == kCtrlC) EndWhileTooSmall(p, view);
+      continue;
+    }
+    Present(p, view);
+    const std::int64_t now = p.Now();
+    std::int64_t until = idleEnd;
+    if (r.status == KeyDecoder::Status::kNeedMore) until = std::min(until, r.deadlineMs);
+    if (p.pacer.Outstanding() > 0 && p.pacer.Waiting(now)) {
+      until = std::min(until, p.pacer.WaitEnd());
+    }
+    if (r.status != KeyDecoder::Status::kNeedMore && now >= idleEnd) {
+      // A quiet moment: settings another program changed behind this one's back go back.
+      KeepRunSettings(p);
+      return {};
+    }
+    if (const Woken w = WaitOnce(p, TimeoutMs(until, now)); w.error != 0) {
+      Unusable("cannot wait for keys", w.error);
+    }
+  }
+}
+
+std::string ReadRedirectedKey(TerminalParts& p, const View& view) {
+  for (bool looked = false;; looked = true) {
+    HandleSignals(p, view);
+    // The display is brought up to date only when the next byte is not already there.
+    int timeout = 0;
+    if (looked) {
+      Present(p, view);
+      timeout = -1;
+      const std::int64_t now = p.Now();
+      if (!p.out.Pending() && p.pacer.Waiting(now)) timeout = TimeoutMs(p.pacer.WaitEnd(), now);
+    }
+    const Woken w = WaitOnce(p, timeout, true);
+    if (w.error != 0) Unusable("cannot wait for standard input", w.error);
+    if (!w.input && !w.inputHangUp && !w.inputBroken) continue;
+    // One byte a read: whatever follows the byte that ended the program stays for the next
+    // reader of the same input.
+    char byte = 0;
+    const long n = p.system.Read(0, &byte, 1);
+    if (n == 1) return std::string(1, byte);
+    if (n == 0) {
+      p.endOfInput = true;
+      throw ProgramExit{0};
+    }
+    if (n != -EINTR && n != -EAGAIN) Unusable("cannot read standard input", static_cast<int>(n));
+  }
+}
+
+}  // namespace console::tty
