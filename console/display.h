@@ -3,6 +3,7 @@
 // with a view of the page, and it never calls back into the console.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ struct Cell {
   int row = 0;
   int col = 0;
   bool operator==(const Cell&) const = default;
+};
+
+// The display cannot go on (a call on the terminal failed for good): the run ends, the display
+// given back, with the message and status 1.
+struct DisplayFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // What a display is shown: the page and the cursor.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "console/console.h"
+#include "console/display.h"
 
 namespace console {
 namespace {
@@ -56,6 +57,11 @@ int Run(Console& console, const std::function<void()>& body) {
     body();
   } catch (const ProgramExit& exit) {
     status = exit.status;
+  } catch (const DisplayFailure&) {
+    // Not a failure of the program: the display cannot go on. It is given back, and the caller
+    // tells why.
+    console.io().GiveBack(console.CurrentView());
+    throw;
   } catch (const RunTimeFailure& f) {
     failure = f;
   } catch (const std::bad_alloc&) {

@@ -42,7 +42,8 @@ struct ProgramExit {
 
 // Runs the program body on the console: a run-time failure shows the failure report and gives
 // 255, ProgramExit gives its status, a normal return 0; the end-of-program steps run in every
-// case. Running out of memory is the failure "Out of string space".
+// case. Running out of memory is the failure "Out of string space". A DisplayFailure is passed on
+// to the caller once the display has been given back.
 int Run(Console& console, const std::function<void()>& body);
 
 }  // namespace console

@@ -72,7 +72,7 @@ Woken WaitOnce(TerminalParts& p, int timeoutMs, bool forRedirectedInput) {
   if (w.signal) TakeSignals(p);
   if (w.output) p.out.Flush();
   if (w.answers) ReadAnswers(p);
-  if (w.displayHangUp && p.HasDisplay()) p.hungUp = true;
+  if ((w.displayHangUp || p.out.Gone()) && p.HasDisplay()) p.hungUp = true;
   if (p.session.keyboard) {
     if (w.input || w.inputHangUp) ReadKeyboard(p, w.inputHangUp && !w.input);
     if (w.inputBroken) p.hungUp = true;

@@ -37,7 +37,10 @@ void Output::Flush() {
     } else if (n == -EAGAIN || n == -EWOULDBLOCK) {
       return;
     } else {
+      // The terminal has gone: nothing will ever be taken.
       gone_ = true;
+      queued_.clear();
+      head_ = 0;
     }
   }
   if (!Pending()) {

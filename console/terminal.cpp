@@ -47,7 +47,7 @@ void TakeOver(tty::TerminalParts& p) {
 
 }  // namespace
 
-TerminalUnusable::TerminalUnusable(const std::string& why) : std::runtime_error(why) {}
+TerminalUnusable::TerminalUnusable(const std::string& why) : DisplayFailure(why) {}
 
 Terminal::Terminal(TerminalOptions options) : ownSystem_(std::make_unique<tty::PosixSystem>()) {
   Start(*ownSystem_, options);

@@ -22,7 +22,7 @@ struct TerminalParts;
 // The terminal cannot be used: at start, a terminal type without cursor addressing or a terminal
 // that may not be taken over (nothing has been drawn or changed); during the run, a call on it
 // that failed for good (the terminal has been given back).
-struct TerminalUnusable : std::runtime_error {
+struct TerminalUnusable : DisplayFailure {
   explicit TerminalUnusable(const std::string& why);
 };
 

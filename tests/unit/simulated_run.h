@@ -1,0 +1,72 @@
+// Runs the whole program, or a small body of console calls, on the terminal layer over a
+// simulated terminal and simulated time, and says how it ended. For the terminal layer's table
+// tests: no pseudo-terminal, no sleep.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "console/console.h"
+#include "console/failure.h"
+#include "console/terminal.h"
+#include "support/model_terminal.h"
+#include "support/simulated_system.h"
+
+namespace simulated {
+
+using testing_support::SimulatedSystem;
+
+struct Outcome {
+  std::optional<int> status;  // the exit status, when the program returned one
+  int signal = 0;             // the signal that ended it, 0 when it exited
+  std::string refused;        // the message of a terminal that could not be used
+  std::string simulation;     // a hang, a spin or a blocking call the simulation caught
+  std::int64_t endedMs = 0;   // simulated time at the end
+};
+
+// The console body: the program itself by default.
+using Body = std::function<void(console::Console&)>;
+
+inline void WholeProgram(console::Console& con) {
+  app::Program program(con);
+  app::Main(program);
+}
+
+inline Outcome RunOn(SimulatedSystem& sys, const Body& body = WholeProgram,
+                     console::TerminalOptions options = {}) {
+  Outcome o;
+  try {
+    console::Terminal terminal(sys, options);
+    console::Console con(terminal);
+    o.status = console::Run(con, [&] { body(con); });
+  } catch (const testing_support::SimulatedSignalEnd& end) {
+    o.signal = end.sig;
+  } catch (const testing_support::SimulationError& error) {
+    o.simulation = error.what();
+  } catch (const console::DisplayFailure& failure) {
+    o.refused = failure.what();
+  }
+  o.endedMs = sys.Now();
+  return o;
+}
+
+// What the terminal shows after everything it took.
+inline testing_support::ModelTerminal Screen(const SimulatedSystem& sys, int cols = 80,
+                                             int rows = 25) {
+  testing_support::ModelTerminal t(cols, rows);
+  t.Apply(sys.Taken());
+  return t;
+}
+
+inline std::string Describe(const Outcome& o) {
+  std::string s;
+  if (o.status) s += "status " + std::to_string(*o.status);
+  if (o.signal != 0) s += "signal " + std::to_string(o.signal);
+  if (!o.refused.empty()) s += "refused: " + o.refused;
+  if (!o.simulation.empty()) s += "simulation: " + o.simulation;
+  return s + " at " + std::to_string(o.endedMs) + " ms";
+}
+
+}  // namespace simulated

@@ -1,0 +1,304 @@
+// Every way the program ends, on a simulated terminal and simulated time: each one gives the
+// terminal back as it found it (line settings, cursor, colours, autowrap, the display's modes),
+// leaves none of the terminal's answers and no pasted byte for the shell, ends within its bound,
+// and the status says what happened. Also the starts that are refused, and the system calls
+// that fail.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "e2e/terminal_checks.h"
+#include "unit/simulated_run.h"
+
+namespace {
+
+using simulated::Describe;
+using simulated::Outcome;
+using simulated::RunOn;
+using simulated::Screen;
+using testing_support::SimulatedSystem;
+using Setup = SimulatedSystem::Setup;
+using Call = SimulatedSystem::Call;
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+struct Expected {
+  int status = -1;  // the exit status, -1 when it ends by a signal
+  int signal = 0;
+};
+
+struct WayOutCase {
+  const char* name;
+  Setup setup;
+  std::function<void(SimulatedSystem&)> script;
+  Expected end;
+  std::int64_t withinMs;      // simulated time from the start
+  bool terminalGone = false;  // nothing can be given back to a terminal that hung up
+};
+
+void PrintTo(const WayOutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+Setup Piped() {
+  Setup s;
+  s.input = Setup::Input::kPipe;
+  return s;
+}
+
+std::vector<WayOutCase> WayOutCases() {
+  return {
+      {"ExitEntry", {}, [](SimulatedSystem& s) { s.Type(500, "E"); }, {0, 0}, 1000},
+      {"Sigterm", {}, [](SimulatedSystem& s) { s.Signal(500, SIGTERM); }, {-1, SIGTERM}, 1000},
+      {"Sigint", {}, [](SimulatedSystem& s) { s.Signal(500, SIGINT); }, {-1, SIGINT}, 1000},
+      {"Sighup", {}, [](SimulatedSystem& s) { s.Signal(500, SIGHUP); }, {-1, SIGHUP}, 1000},
+      {"HangUp", {}, [](SimulatedSystem& s) { s.HangUp(500); }, {-1, SIGHUP}, 1000, true},
+      {"EndOfPipedKeys",
+       Piped(),
+       [](SimulatedSystem& s) {
+         s.Type(0, "A");
+         s.EndInput(500);
+       },
+       {0, 0},
+       1000},
+      {"SigtermWithPipedKeys",
+       Piped(),
+       [](SimulatedSystem& s) { s.Signal(500, SIGTERM); },
+       {-1, SIGTERM},
+       1000},
+      {"StopThenContinue",
+       {},
+       [](SimulatedSystem& s) {
+         s.Signal(500, SIGTSTP);
+         s.Continue(2000);
+         s.Type(3000, "E");
+       },
+       {0, 0},
+       3500},
+      {"TerminatedWhileStopped",
+       {},
+       [](SimulatedSystem& s) {
+         s.Signal(500, SIGTSTP);
+         s.Signal(1000, SIGTERM);
+         s.Continue(2000);
+       },
+       {-1, SIGTERM},
+       2500},
+      // A paste that has begun when the program ends: its rest is read and dropped.
+      {"PasteInProgressAtTheEnd",
+       {},
+       [](SimulatedSystem& s) {
+         s.Type(500, "E\x1b[200~pasted");
+         s.Type(600, " text\x1b[201~");
+       },
+       {0, 0},
+       1500},
+      // The terminal answers 50 ms after each request: the answer to the last frame's request
+      // is read at the end, not left for the shell.
+      {"AnswerOnItsWayAtTheEnd",
+       [] {
+         Setup s;
+         s.answerDelayMs = 50;
+         return s;
+       }(),
+       [](SimulatedSystem& s) {
+         s.Type(500, "b");
+         s.Type(600, " ");
+         s.Type(601, "E");
+       },
+       {0, 0},
+       1500},
+  };
+}
+
+class SimulatedWayOut : public testing::TestWithParam<WayOutCase> {};
+
+TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
+  const WayOutCase& c = GetParam();
+  SimulatedSystem sys(c.setup);
+  c.script(sys);
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  if (c.end.status >= 0) {
+    EXPECT_EQ(o.status, c.end.status) << Describe(o);
+  } else {
+    EXPECT_EQ(o.signal, c.end.signal) << Describe(o);
+  }
+  EXPECT_LE(o.endedMs, c.withinMs);
+  EXPECT_EQ(sys.SignalsCaught(), 0) << "the handlers found are not back";
+  EXPECT_FALSE(sys.CrashUndoArmed());
+  if (c.terminalGone) return;
+  EXPECT_TRUE(SameSettings(sys.KeyboardSettings(), sys.OriginalSettings()));
+  EXPECT_EQ(e2e_checks::GiveBackProblem(sys.Taken()), "");
+  EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
+  const testing_support::ModelTerminal screen = Screen(sys);
+  EXPECT_TRUE(screen.Ok()) << testing::PrintToString(screen.Errors());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SimulatedWayOut, testing::ValuesIn(WayOutCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Stops ------------------------------------------------------------------------------------
+
+// A stop gives the terminal back below the picture; the continue brings the whole page again,
+// once, and nothing more is sent while nothing changes.
+TEST(SimulatedStop, ContinuingRepaintsThePageOnce) {
+  SimulatedSystem sys({});
+  sys.Signal(500, SIGTSTP);
+  sys.Continue(2000);
+  sys.Type(9000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  EXPECT_EQ(sys.Stops(), 1);
+  const std::size_t from = sys.TakenBy(1999);
+  const std::string untilTheKey = sys.Taken().substr(from, sys.TakenBy(8999) - from);
+  std::size_t clears = 0;
+  for (std::size_t at = untilTheKey.find("\x1b[2J"); at != std::string::npos;
+       at = untilTheKey.find("\x1b[2J", at + 1)) {
+    ++clears;
+  }
+  EXPECT_EQ(clears, 1u) << "whole pages between the continue and the key";
+  EXPECT_TRUE(e2e_checks::WholePage(e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
+}
+
+// ---- Refused starts ---------------------------------------------------------------------------
+
+struct RefusedCase {
+  const char* name;
+  Setup setup;
+  const char* reason;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SimulatedRefusal : public testing::TestWithParam<RefusedCase> {};
+
+// Refused: the reason named, nothing sent to the terminal, no setting changed, no handler left.
+TEST_P(SimulatedRefusal, NamesTheReasonAndChangesNothing) {
+  const RefusedCase& c = GetParam();
+  SimulatedSystem sys(c.setup);
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.refused, c.reason);
+  EXPECT_EQ(sys.Taken(), "");
+  EXPECT_TRUE(SameSettings(sys.KeyboardSettings(), sys.OriginalSettings()));
+  EXPECT_EQ(sys.SignalsCaught(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, SimulatedRefusal,
+    testing::Values(
+        RefusedCase{"WriteOnlyInput",
+                    [] {
+                      Setup s;
+                      s.writeOnlyInput = true;
+                      return s;
+                    }(),
+                    "standard input is open for writing only"},
+        RefusedCase{"NoControllingTerminal",
+                    [] {
+                      Setup s;
+                      s.controllingTerminal = false;
+                      return s;
+                    }(),
+                    "standard input is a terminal, but the program has no controlling terminal"},
+        RefusedCase{"TooManyOpenFiles",
+                    [] {
+                      Setup s;
+                      s.openError = -EMFILE;
+                      return s;
+                    }(),
+                    "cannot open /dev/tty: Too many open files"},
+        RefusedCase{"DumbTerminal",
+                    [] {
+                      Setup s;
+                      s.environment["TERM"] = "dumb";
+                      return s;
+                    }(),
+                    "the terminal type \"dumb\" cannot show the page"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- System calls that fail -------------------------------------------------------------------
+
+struct FailingCase {
+  const char* name;
+  std::function<void(SimulatedSystem&)> script;
+  const char* refused;  // the message; empty when it ends otherwise
+  Expected end;         // when it is not refused
+};
+
+void PrintTo(const FailingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SimulatedFailingCall : public testing::TestWithParam<FailingCase> {};
+
+// A call that fails for good takes the failure path: the terminal given back, a message, a
+// status; never a loop that spins or a read that blocks. A call cut short by a signal is made
+// again.
+TEST_P(SimulatedFailingCall, TakesTheFailurePath) {
+  const FailingCase& c = GetParam();
+  SimulatedSystem sys({});
+  c.script(sys);
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.refused, c.refused) << Describe(o);
+  if (*c.refused == '\0' && c.end.status >= 0) {
+    EXPECT_EQ(o.status, c.end.status) << Describe(o);
+  }
+  if (*c.refused == '\0') {
+    EXPECT_EQ(o.signal, c.end.signal) << Describe(o);
+  }
+  EXPECT_TRUE(SameSettings(sys.KeyboardSettings(), sys.OriginalSettings()));
+  EXPECT_EQ(sys.SignalsCaught(), 0);
+  EXPECT_LT(sys.MostCallsAtOnce(), 200u) << "spins";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, SimulatedFailingCall,
+    testing::Values(FailingCase{"PollFailsForGood",
+                                [](SimulatedSystem& s) { s.Fail(Call::kPoll, -EBADF, 1000); },
+                                "cannot wait for keys: Bad file descriptor",
+                                {}},
+                    FailingCase{"KeyboardReadFails",
+                                [](SimulatedSystem& s) {
+                                  s.Fail(Call::kRead, -EBADF, 1000);
+                                  s.Type(1000, "b");
+                                },
+                                "cannot read the keyboard: Bad file descriptor",
+                                {}},
+                    FailingCase{
+                        "SettingsCannotBeSet",
+                        [](SimulatedSystem& s) { s.Fail(Call::kSetSettings, -EACCES, 0, 1); },
+                        "cannot set the terminal's line settings: Permission denied",
+                        {}},
+                    FailingCase{"OutputCannotBeMadeNonBlocking",
+                                [](SimulatedSystem& s) { s.Fail(Call::kSetStatusFlags, -EINVAL); },
+                                "cannot make the terminal's output wait for nothing",
+                                {}},
+                    FailingCase{"SettingsInterruptedTwice",
+                                [](SimulatedSystem& s) {
+                                  s.Fail(Call::kSetSettings, -EINTR, 0, 2);
+                                  s.Type(500, "E");
+                                },
+                                "",
+                                {0, 0}},
+                    FailingCase{"TheDisplayGoesAway",
+                                [](SimulatedSystem& s) {
+                                  s.Fail(Call::kWrite, -EIO, 1000);
+                                  s.Type(1000, "b");
+                                },
+                                "",
+                                {-1, SIGHUP}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
