@@ -99,6 +99,8 @@ class SimulatedSystem final : public console::tty::System {
   // How many bytes it had taken at the time.
   std::size_t TakenBy(std::int64_t ms) const;
   std::size_t HeldByKernel() const { return kernel_.size(); }
+  // What the terminal has taken and what the kernel still holds for it: all it will show.
+  std::string Delivered() const { return taken_ + kernel_; }
   const std::string& Stdout() const { return stdout_; }
   int Requests() const { return requests_; }
   int AnswersSent() const { return answersSent_; }

@@ -1,0 +1,222 @@
+// The terminal layer's states on a simulated terminal and simulated time: the too-small notice,
+// settings changed behind the program's back, sizes that change and come straight back, and the
+// failure report's wait.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "e2e/terminal_checks.h"
+#include "unit/simulated_run.h"
+
+namespace {
+
+using simulated::Describe;
+using simulated::Outcome;
+using simulated::RunOn;
+using simulated::Screen;
+using testing_support::SimulatedSystem;
+using SimSetup = SimulatedSystem::Setup;
+
+SimSetup Sized(int cols, int rows) {
+  SimSetup s;
+  s.cols = cols;
+  s.rows = rows;
+  return s;
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// ---- The too-small notice -------------------------------------------------------------------
+
+TEST(SimulatedTooSmall, KeysAreDroppedAndCtrlCEndsTheProgram) {
+  SimulatedSystem sys(Sized(70, 20));
+  sys.Type(500, "E\r\x1b[B");
+  sys.Type(1000, "\x03");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  EXPECT_GE(o.endedMs, 1000) << "a key other than Ctrl-C ended it";
+  const std::string shown = sys.Taken().substr(0, sys.TakenBy(999));
+  EXPECT_NE(e2e_checks::Shown(shown, 70, 20).RowText(1).find("Please make the terminal at least"),
+            std::string::npos);
+  EXPECT_EQ(Count(shown, "\x1b[2J"), 1u) << "the notice is sent once";
+  const testing_support::ModelTerminal end = Screen(sys, 70, 20);
+  for (int row = 1; row <= 20; ++row) EXPECT_EQ(end.RowText(row), "") << "row " << row;
+  EXPECT_EQ(end.Row(), 1);
+  EXPECT_EQ(end.Col(), 1);
+  EXPECT_EQ(e2e_checks::GiveBackProblem(sys.Taken()), "");
+}
+
+TEST(SimulatedTooSmall, GrowingShowsTheWholePage) {
+  SimulatedSystem sys(Sized(70, 20));
+  sys.Resize(1000, 80, 25);
+  sys.Type(2000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  EXPECT_TRUE(e2e_checks::WholePage(e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(1999)))));
+}
+
+// ---- Settings changed behind the program's back ---------------------------------------------
+
+void Canonical(termios& t) {
+  t.c_lflag |= ICANON | ECHO | ISIG;
+  t.c_cc[VMIN] = 1;
+}
+
+// Another program puts the keyboard back in line mode: a signal is still acted on at once, and the
+// program's own settings are back within a quiet moment, so that keys work again.
+TEST(SimulatedSettingsChanged, SignalsAreActedOnAndTheSettingsComeBack) {
+  {
+    SimulatedSystem sys({});
+    sys.ChangeSettings(1000, Canonical);
+    sys.Signal(1500, SIGTERM);
+    const Outcome o = RunOn(sys);
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.signal, SIGTERM) << Describe(o);
+    EXPECT_LE(o.endedMs, 1600);
+  }
+  {
+    SimulatedSystem sys({});
+    sys.ChangeSettings(1000, Canonical);
+    sys.Type(3500, "E");
+    const Outcome o = RunOn(sys);
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 0) << Describe(o);
+    EXPECT_LE(o.endedMs, 3600);
+  }
+}
+
+// ---- Sizes ------------------------------------------------------------------------------------
+
+struct SizeCase {
+  const char* name;
+  std::function<void(SimulatedSystem&)> script;
+  bool repaints;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SimulatedSizes : public testing::TestWithParam<SizeCase> {};
+
+// A size set by the kernel repaints the whole page even when it came straight back (a terminal
+// that drops cells when it narrows has lost them); a SIGWINCH sent by kill with no new size sends
+// nothing.
+TEST_P(SimulatedSizes, RepaintOnlyWhenTheSizeWasSet) {
+  SimulatedSystem sys({});
+  GetParam().script(sys);
+  sys.Type(3000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  const std::size_t from = sys.TakenBy(999);
+  const std::string between = sys.Taken().substr(from, sys.TakenBy(2999) - from);
+  if (GetParam().repaints) {
+    EXPECT_EQ(Count(between, "\x1b[2J"), 1u);
+    EXPECT_TRUE(e2e_checks::WholePage(e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(2999)))));
+  } else {
+    EXPECT_EQ(between, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, SimulatedSizes,
+    testing::Values(SizeCase{"NarrowerAndBack",
+                             [](SimulatedSystem& s) {
+                               s.Resize(1000, 79, 25);
+                               s.Resize(1000, 80, 25);
+                             },
+                             true},
+                    SizeCase{"ShorterAndBack",
+                             [](SimulatedSystem& s) {
+                               s.Resize(1000, 80, 24);
+                               s.Resize(1000, 80, 25);
+                             },
+                             true},
+                    SizeCase{"Larger", [](SimulatedSystem& s) { s.Resize(1000, 100, 30); }, true},
+                    SizeCase{"SignalWithoutANewSize",
+                             [](SimulatedSystem& s) {
+                               for (int i = 0; i < 50; ++i) {
+                                 s.Signal(1000 + 10 * i, SIGWINCH);
+                               }
+                             },
+                             false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The failure report's wait --------------------------------------------------------------
+
+void FailAtOnce(console::Console& con) {
+  con.SetColor(14, 4);
+  con.ClearScreen();
+  con.Present();
+  con.Locate(26, 1);  // there is no row 26
+}
+
+// The report, then the wait for one key: keys typed before it are thrown away, resizes neither
+// end the wait nor make it spin, and the key that ends it is consumed, not left for the shell.
+TEST(SimulatedFailureReport, WaitsForOneKeyAndConsumesIt) {
+  SimulatedSystem sys({});
+  sys.Type(10, "x");
+  sys.Resize(1000, 100, 30);
+  sys.Resize(1100, 80, 25);
+  sys.Type(2000, "\x1b[A");
+  const Outcome o = RunOn(sys, FailAtOnce);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 255) << Describe(o);
+  EXPECT_GE(o.endedMs, 2000);
+  EXPECT_LE(o.endedMs, 2200);
+  EXPECT_NE(sys.Taken().find("Illegal function call in module TOLLVAN1 at address "),
+            std::string::npos);
+  EXPECT_NE(sys.Taken().find("Hit any key to return to system"), std::string::npos);
+  EXPECT_EQ(sys.UnreadInput(), "");
+  EXPECT_LT(sys.MostCallsAtOnce(), 200u);
+  EXPECT_EQ(e2e_checks::GiveBackProblem(sys.Taken()), "");
+}
+
+// With standard output elsewhere the report goes there, and nothing waits.
+TEST(SimulatedFailureReport, ToARedirectedOutputWithoutAWait) {
+  SimSetup setup;
+  setup.stdoutIsTerminal = false;
+  SimulatedSystem sys(setup);
+  const Outcome o = RunOn(sys, FailAtOnce);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 255) << Describe(o);
+  EXPECT_EQ(sys.Stdout().substr(0, 22), "\nIllegal function call");
+  EXPECT_EQ(sys.Stdout().find("Hit any key"), std::string::npos);
+  EXPECT_LE(o.endedMs, 500);
+}
+
+// The report on the display, with the keys from elsewhere (so no wait for a key): its flush waits
+// its 400 ms for a stalled terminal and no longer, and on a slow one it gets the whole report out.
+TEST(SimulatedFailureReport, FlushWaitsItsTimeAndNoLonger) {
+  SimSetup setup;
+  setup.input = SimSetup::Input::kPipe;
+  {
+    setup.kernelCapacity = 16;
+    SimulatedSystem sys(setup);
+    sys.Stall(0);
+    const Outcome o = RunOn(sys, FailAtOnce);
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 255) << Describe(o);
+    EXPECT_GE(o.endedMs, 400);
+    EXPECT_LE(o.endedMs, 1000);
+  }
+  setup.takesBytesPerSecond = 960;
+  setup.kernelCapacity = 64;
+  SimulatedSystem sys(setup);
+  const Outcome o = RunOn(sys, FailAtOnce);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 255) << Describe(o);
+  EXPECT_NE(sys.Delivered().find("at address "), std::string::npos) << "the report was cut short";
+}
+
+}  // namespace
