@@ -7,8 +7,6 @@
 namespace app {
 namespace {
 
-constexpr std::int16_t kSlot = 1;
-
 // The arguments of one pop-up menu call, set anew before every call: the menu writes its
 // row and col back.
 struct MenuArguments {
@@ -28,8 +26,8 @@ void DrawStartupScreen(Program& program) {
   con.KeyLabelsOff();
   con.SetColor(7, 1);
   con.ClearScreen();
-  const std::string shade(80, '\xB0');
-  for (int row = 1; row <= 25; ++row) {
+  const std::string shade(console::kCols, '\xB0');
+  for (int row = 1; row <= console::kRows; ++row) {
     con.Locate(row, 1);
     con.WriteText(shade);
   }
@@ -39,7 +37,7 @@ void DrawStartupScreen(Program& program) {
   program.message = " Tarrowmede ";
   con.Locate(23, console::CenterColumn(static_cast<int>(program.message.size())));
   con.WriteText(program.message);
-  menus::DrawFrame(con, 1, 1, 80, 25);
+  menus::DrawFrame(con, 1, 1, console::kCols, console::kRows);
 }
 
 void WaitForKey(Program& program) {
@@ -88,7 +86,7 @@ void RunMainMenu(Program& program) {
         program.exitFlag = 1;
         break;
     }
-    scrnsub::RestoreScreen(con, saveArea, kSlot);
+    scrnsub::RestoreScreen(con, saveArea, scrnsub::kMenuSlot);
   }
   con.SetColor(7, 1);
   con.ClearScreen();

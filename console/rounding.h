@@ -3,6 +3,8 @@
 // global state.
 #pragma once
 
+#include "console/page.h"
+
 namespace console {
 
 // The nearest integer to halves / 2, a half going to the even neighbour: 57 gives 28 (28.5),
@@ -17,7 +19,7 @@ constexpr int RoundHalfEven(int halves) {
 // The column at which a text of n characters starts when centred on the 80-column screen:
 // (80 - n) / 2, a half going to the even neighbour.
 constexpr int CenterColumn(int n) {
-  return RoundHalfEven(80 - n);
+  return RoundHalfEven(kCols - n);
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "menus/frames.h"
+#include "menus/trim.h"
 
 namespace menus {
 namespace {
@@ -38,7 +39,7 @@ void DrawFrame(console::Console& console, const std::int16_t& left, const std::i
 void DrawTitledBox(console::Console& console, const std::string& title, const std::int16_t& left,
                    const std::int16_t& top, const std::int16_t& right, const std::int16_t& bottom) {
   DrawLines(console, kDoubleLine, left, top, right, bottom);
-  const std::string t = title.substr(0, title.find_last_not_of(' ') + 1);
+  const std::string t(TrimTrailingBlanks(title));
   if (t.empty()) return;
   const int length = static_cast<int>(t.size());
   const int width = right - left;

@@ -11,6 +11,7 @@
 #include "console/key_results.h"
 #include "console/rounding.h"
 #include "menus/frames.h"
+#include "menus/trim.h"
 
 namespace menus {
 namespace {
@@ -21,11 +22,6 @@ void StoreFixed(std::array<char, N>& field, std::string_view text) {
   const std::size_t n = std::min(N, text.size());
   std::memcpy(field.data(), text.data(), n);
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
-}
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 int UsedRecords(const EntryTable& table) {
@@ -80,8 +76,6 @@ struct BoxEdges {
   int left, top, right, bottom;
 };
 
-constexpr std::int16_t kSlot = 1;  // the page slot of the save area the call uses
-
 // One call of the pop-up menu: what its steps share, living for the call only. row and col
 // are the caller's variables, written as the steps go.
 class MenuCall {
@@ -131,16 +125,17 @@ class MenuCall {
 void MenuCall::Start(const std::string& list) {
   col_ = static_cast<std::int16_t>(col_ + 1);
   con_.SetColor(colours_.foreground, colours_.background);
-  scrnsub::SaveScreen(con_, saveArea_, kSlot);
+  scrnsub::SaveScreen(con_, saveArea_, scrnsub::kMenuSlot);
   lists::SplitList(stores_.reader, n_, w_, list, ",", stores_.itemList);
 }
 
 // The caps first, then the centring, each written into the caller's variable at once.
 void MenuCall::Place() {
-  if (80 - w_ < col_) col_ = static_cast<std::int16_t>(80 - w_);
-  if (23 - n_ < row_) row_ = static_cast<std::int16_t>(24 - n_);
+  // The box stays clear of the bottom row and the one above it.
+  if (console::kCols - w_ < col_) col_ = static_cast<std::int16_t>(console::kCols - w_);
+  if (console::kRows - 2 - n_ < row_) row_ = static_cast<std::int16_t>(console::kRows - 1 - n_);
   if (col_ <= 1) col_ = static_cast<std::int16_t>(console::CenterColumn(w_));
-  if (row_ <= 1) row_ = static_cast<std::int16_t>(console::RoundHalfEven(24 - n_));
+  if (row_ <= 1) row_ = static_cast<std::int16_t>(console::RoundHalfEven(console::kRows - 1 - n_));
 }
 
 // Each item padded to the longest, so that every item row is w characters wide.
@@ -286,7 +281,7 @@ std::int16_t MenuCall::Select() {
 
 // The screen as the call found it, copied back from the slot.
 void MenuCall::Restore() {
-  scrnsub::RestoreScreen(con_, saveArea_, kSlot);
+  scrnsub::RestoreScreen(con_, saveArea_, scrnsub::kMenuSlot);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 namespace scrnsub {
 
 inline constexpr int kSlotElements = 2000;  // one page slot: one PageImage
+// The slot the pop-up menus save the screen into and the main loop restores it from; the only
+// slot the program uses.
+inline constexpr std::int16_t kMenuSlot = 1;
 
 // An array of 16-bit elements together with its index bounds, lower to
 // lower + elements.size() - 1.
