@@ -22,23 +22,24 @@ int Retried(Call call) {
 
 }  // namespace
 
-termios RunSettings(termios mode, LineMode how) {
+termios RunSettings(termios found, LineMode mode) {
+  termios run = found;
   // The output is the renderer's in both modes: no processing (no CR added to a line feed, no
   // upper-casing), whatever the user's stty left.
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  mode.c_cc[VTIME] = 0;
-  if (how == LineMode::kQuiet) {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    mode.c_cc[VMIN] = 1;
-    return mode;
+  run.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  run.c_cc[VTIME] = 0;
+  if (mode == LineMode::kQuiet) {
+    run.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    run.c_cc[VMIN] = 1;
+    return run;
   }
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                         IXON | IXOFF);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  mode.c_cflag |= CS8;
-  mode.c_cc[VMIN] = 0;
-  return mode;
+  run.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  run.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  run.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  run.c_cflag |= CS8;
+  run.c_cc[VMIN] = 0;
+  return run;
 }
 
 bool LineSettings::Keep(int fd, LineMode mode) {
@@ -76,8 +77,8 @@ bool LineSettings::Changed() {
 
 int LineSettings::Restore() {
   int first = 0;
-  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-    const int result = it->guard.Restore();
+  for (std::size_t i = kept_.size(); i-- > 0;) {
+    const int result = kept_[i].guard.Restore();
     if (first == 0) first = result;
   }
   return first;

@@ -19,7 +19,7 @@ int PlainSet(int fd, const termios& settings) {
 
 SettingsGuard::SettingsGuard(int fd) : SettingsGuard(fd, PlainGet, PlainSet) {}
 
-SettingsGuard::SettingsGuard(int fd, Get get, Set set) : fd_(fd), set_(std::move(set)) {
+SettingsGuard::SettingsGuard(int fd, const Get& get, Set set) : fd_(fd), set_(std::move(set)) {
   int result = 0;
   do {
     result = get(fd, saved_);

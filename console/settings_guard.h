@@ -18,7 +18,7 @@ class SettingsGuard {
   SettingsGuard() = default;
   // Plain tcgetattr and tcsetattr on fd.
   explicit SettingsGuard(int fd);
-  SettingsGuard(int fd, Get get, Set set);
+  SettingsGuard(int fd, const Get& get, Set set);
   ~SettingsGuard() { Restore(); }
   SettingsGuard(SettingsGuard&& other) noexcept;
   SettingsGuard& operator=(SettingsGuard&& other) noexcept;

@@ -45,7 +45,7 @@ void Wake() {
   errno = saved;
 }
 
-void OnSignal(int sig, siginfo_t* info, void*) {
+void OnSignal(int sig, siginfo_t* info, void* /*context*/) {
   switch (sig) {
     case SIGTSTP:
       gStop = 1;

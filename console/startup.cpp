@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -76,13 +77,12 @@ std::string TermProblem(System& system, std::string_view name) {
 
 // The kinds known to answer the device attributes request.
 bool KindAnswers(std::string_view term) {
-  for (std::string_view kind :
-       {"xterm",   "vt1",   "vt2",   "vt3",    "vt4",       "vt5",   "rxvt",
-        "screen",  "tmux",  "linux", "st",     "alacritty", "kitty", "foot",
-        "konsole", "gnome", "vte",   "mlterm", "putty",     "iterm", "wezterm"}) {
-    if (term.starts_with(kind)) return true;
-  }
-  return false;
+  constexpr std::string_view kKinds[] = {"xterm", "vt1",       "vt2",    "vt3",   "vt4",
+                                         "vt5",   "rxvt",      "screen", "tmux",  "linux",
+                                         "st",    "alacritty", "kitty",  "foot",  "konsole",
+                                         "gnome", "vte",       "mlterm", "putty", "wezterm"};
+  return std::any_of(std::begin(kKinds), std::end(kKinds),
+                     [term](std::string_view kind) { return term.starts_with(kind); });
 }
 
 }  // namespace
