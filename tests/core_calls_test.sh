@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The console's core makes no system call: every symbol its library needs from outside is the C++
+# runtime's (allocation, exceptions, the standard library's own code), a memory or string routine,
+# or a sanitizer's; nothing that reads, writes, waits, opens, asks the clock or the environment.
+#
+#   tests/core_calls_test.sh path/to/libconsole_core.a
+set -euo pipefail
+archive=$1
+[ -f "$archive" ] || { echo "core_calls_test: no $archive" >&2; exit 1; }
+
+needed=$(comm -23 <(nm -u "$archive" | awk '{print $2}' | sort -u) \
+  <(nm --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -u) | c++filt)
+
+# What the core may need from outside.
+allowed='^(_GLOBAL_OFFSET_TABLE_|_Unwind_|__cxa_|__gxx_personality|__cxxabiv1|operator new|operator delete|__dso_handle'
+allowed+='|__stack_chk_fail|__asan_|__ubsan_|__sanitizer_|__lsan_|__tsan_|__msan_'
+allowed+='|typeinfo for |vtable for |VTT for '
+allowed+='|mem(chr|cmp|cpy|move|set)$|strlen$|strcmp$|strchr$|snprintf$|__memcpy_chk$|__snprintf_chk$'
+allowed+='|std::)'
+# Within the standard library, what would reach the system: clocks, threads, files, streams.
+forbidden='^std::(chrono|this_thread|thread|filesystem|(basic_)?[io]?f?stream|cout|cerr|clog|cin|random_device|getenv|system)'
+
+bad=$(printf '%s\n' "$needed" | grep -v '^$' | { grep -Ev "$allowed" || true; })
+bad+=$(printf '%s\n' "$needed" | { grep -E "$forbidden" || true; })
+if [ -n "$bad" ]; then
+  echo "core_calls_test: the console's core needs what reaches the system:" >&2
+  printf '%s\n' "$bad" | sed 's/^/  /' >&2
+  exit 1
+fi
+echo "core_calls_test: $(printf '%s\n' "$needed" | grep -c .) symbols from outside, none a system call"
