@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/terminfo.h"
 #include "console/frame_pacer.h"
+#include "console/terminfo.h"
 #include "e2e/terminal_checks.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
