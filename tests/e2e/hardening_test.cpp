@@ -1,0 +1,223 @@
+// The program against an unlucky user and a careless parent, in pseudo-terminals the tests make:
+// job control through a real interactive bash (stopped, put in the background, brought back),
+// signals blocked or ignored by the parent, standard input open for writing only, no descriptor
+// left for /dev/tty, and the user's own output settings when the keys come from a pipe.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "e2e/terminal_checks.h"
+#include "support/pty.h"
+
+namespace {
+
+using namespace e2e_checks;
+using testing_support::Ending;
+using testing_support::PtyOptions;
+using testing_support::PtyProgram;
+
+constexpr const char* kProgram = TOLLVAN1_PATH;
+
+// A whole page in what came after the first `from` bytes.
+std::function<bool(const std::string&)> WholePageAfter(std::size_t from) {
+  return [from](const std::string& out) {
+    return out.size() > from && WholePage(Shown(out.substr(from)));
+  };
+}
+
+// ---- Job control through an interactive bash ------------------------------------------------
+
+// The pid of the program bash started, read from /proc: its one child.
+std::optional<pid_t> ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = 0;
+  if (children >> child) return child;
+  return std::nullopt;
+}
+
+bool Alive(pid_t pid) {
+  return kill(pid, 0) == 0;
+}
+
+// Started from bash, stopped from outside, put in the background (where its change of the
+// settings stops it again) and brought back with fg: the whole page comes back in raw mode, keys
+// work, and E ends it. bash keeps job control throughout.
+TEST(JobControl, StoppedThenBackgroundThenForegroundComesBackWhole) {
+  PtyOptions options;
+  options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+  options.environment = {"PS1=bash$ ", "TERM=xterm"};
+  PtyProgram bash(options);
+  ASSERT_TRUE(bash.WaitForOutput([](const std::string& out) { return out.ends_with("bash$ "); }))
+      << Printable(bash.Output());
+  std::size_t mark = bash.OutputSize();
+  bash.Keys(std::string(kProgram) + "\r");
+  ASSERT_TRUE(bash.WaitForOutput(WholePageAfter(mark))) << Printable(bash.Output());
+  const std::optional<pid_t> program = ChildOf(bash.Pid());
+  ASSERT_TRUE(program.has_value());
+
+  mark = bash.OutputSize();
+  ASSERT_EQ(kill(*program, SIGTSTP), 0);
+  ASSERT_TRUE(bash.WaitForOutput([mark](const std::string& out) {
+    return out.size() > mark && out.substr(mark).find("Stopped") != std::string::npos &&
+           out.ends_with("bash$ ");
+  })) << Printable(bash.Output());
+
+  mark = bash.OutputSize();
+  bash.Keys("bg\r");
+  // In the background its change of the settings stops it: bash says so.
+  ASSERT_TRUE(bash.WaitForOutput([mark](const std::string& out) {
+    return out.substr(mark).find("bash$ ") != std::string::npos;
+  })) << Printable(bash.Output());
+
+  mark = bash.OutputSize();
+  bash.Keys("fg\r");
+  ASSERT_TRUE(bash.WaitForOutput(WholePageAfter(mark), 10000)) << Printable(bash.Output());
+  EXPECT_TRUE(RawMode(bash.Settings())) << "after fg the program runs in raw mode";
+
+  // Keys work: Down moves the bar, E ends the program and bash's prompt comes back.
+  mark = bash.OutputSize();
+  bash.Keys("\x1b[B");
+  ASSERT_TRUE(bash.WaitForOutput([mark](const std::string& out) { return out.size() > mark; }));
+  bash.Keys("E");
+  ASSERT_TRUE(bash.WaitForOutput([](const std::string& out) { return out.ends_with("bash$ "); }))
+      << Printable(bash.Output());
+  for (int i = 0; i < 100 && Alive(*program); ++i) PtyProgram::SleepMs(20);
+  EXPECT_FALSE(Alive(*program));
+  bash.Keys("exit\r");
+  const Ending ending = bash.Finish();
+  EXPECT_FALSE(ending.timedOut);
+}
+
+// ---- Signals blocked or ignored by the parent -----------------------------------------------
+
+// Signals blocked in the mask the program inherits are unblocked for those it handles: a resize
+// is still measured, SIGTERM still ends it, SIGCONT still puts the settings back.
+TEST(InheritedSignals, BlockedOnesAreHandled) {
+  {
+    PtyOptions options = Options(kProgram);
+    options.blocked = {SIGWINCH, SIGTERM, SIGCONT};
+    PtyProgram p(options);
+    ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+    std::size_t mark = p.OutputSize();
+    p.Resize(70, 20);
+    ASSERT_TRUE(p.WaitForOutput([mark](const std::string& out) {
+      return out.substr(mark).find("Please make the terminal") != std::string::npos;
+    })) << "the size was not read again";
+    p.Resize(80, 25);
+    mark = p.OutputSize();
+    p.Signal(SIGTSTP);
+    ASSERT_TRUE(p.WaitStop(5000).has_value());
+    p.Signal(SIGCONT);
+    ASSERT_TRUE(p.WaitForOutput(WholePageAfter(mark))) << "nothing drawn after the continue";
+    EXPECT_TRUE(RawMode(p.Settings())) << "the settings were not put back after the stop";
+    p.Signal(SIGTERM);
+    const Ending ending = p.Finish(5000);
+    EXPECT_EQ(ExpectStatus(ending, 0, SIGTERM), "");
+    EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+  }
+}
+
+struct IgnoredCase {
+  const char* name;
+  int sig;
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InheritedIgnored : public testing::TestWithParam<IgnoredCase> {};
+
+// A terminating signal ignored when the program started stays ignored, as a shell's & leaves
+// SIGINT and SIGQUIT and nohup leaves SIGHUP: the program goes on and ends at its exit entry.
+TEST_P(InheritedIgnored, StaysIgnored) {
+  const IgnoredCase& c = GetParam();
+  PtyOptions options;
+  const std::string script = "trap '' " + std::to_string(c.sig) + "; exec \"$0\"";
+  options.argv = {"/bin/sh", "-c", script, kProgram};
+  PtyProgram p(options);
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  p.Signal(c.sig);
+  const std::optional<int> ended = p.WaitStop(500);
+  EXPECT_FALSE(ended.has_value()) << "ended by an ignored signal: " << DescribeStatus(*ended);
+  p.Keys("E");
+  const Ending ending = p.Finish(5000);
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, InheritedIgnored,
+                         testing::Values(IgnoredCase{"Sigint", SIGINT},
+                                         IgnoredCase{"Sigquit", SIGQUIT},
+                                         IgnoredCase{"Sighup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Odd descriptors --------------------------------------------------------------------------
+
+struct OddStartCase {
+  const char* name;
+  const char* script;  // $0 the program; standard error goes to the pipe the test reads
+  const char* message;
+};
+
+void PrintTo(const OddStartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OddStart : public testing::TestWithParam<OddStartCase> {};
+
+// Refused at once with a message that names what failed: status 1, nothing drawn, no setting
+// changed, and no loop that spins.
+TEST_P(OddStart, RefusedWithTheRealReason) {
+  const OddStartCase& c = GetParam();
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", "exec 2>&1; " + std::string(c.script), kProgram};
+  PtyProgram p(options);
+  const Ending ending = p.Finish(5000);
+  EXPECT_EQ(ExpectStatus(ending, 1, 0), "") << Printable(p.Output());
+  EXPECT_LT(ending.cpuSeconds, 0.5) << "spins";
+  EXPECT_NE(p.Output().find(c.message), std::string::npos) << Printable(p.Output());
+  EXPECT_EQ(p.Output().find("\x1b["), std::string::npos) << "drew: " << Printable(p.Output());
+  EXPECT_EQ(SettingsProblem(p.Before(), p.Settings()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hardening, OddStart,
+    testing::Values(OddStartCase{"InputOpenForWritingOnly", "exec \"$0\" 0>/dev/tty",
+                                 "tollvan1: standard input is open for writing only"},
+                    OddStartCase{"NoDescriptorLeftForTheTerminal", "ulimit -n 3; exec \"$0\"",
+                                 "tollvan1: cannot open /dev/tty: Too many open files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The user's output settings with keys from a pipe ---------------------------------------
+
+// With the keys from a pipe the display still runs with the renderer's output settings, whatever
+// stty left (a carriage return for each line feed, upper-casing): the page is drawn right, and the
+// settings are given back as found.
+TEST(PipedKeys, TheUsersOutputSettingsDoNotSpoilThePage) {
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", "stty ocrnl olcuc onlcr </dev/tty; exec \"$0\"", kProgram};
+  options.keysFromPipe = true;
+  PtyProgram p(options);
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  const std::optional<termios> running = p.Settings();
+  ASSERT_TRUE(running.has_value());
+  EXPECT_EQ(running->c_oflag & OPOST, 0u) << "output processing left on";
+  EXPECT_NE(running->c_lflag & ISIG, 0u) << "Ctrl-C must still interrupt";
+  p.Keys("E");
+  const Ending ending = p.Finish(5000);
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  const std::optional<termios> after = p.Settings();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NE(after->c_oflag & OCRNL, 0u) << "the user's settings were not given back";
+  EXPECT_NE(after->c_oflag & OLCUC, 0u);
+}
+
+}  // namespace
