@@ -105,6 +105,7 @@ class MenuCall {
   void DrawHotkeysAndBar();
   void Unhighlight();
   int EntryWithHotkey(char key) const;
+  int EntryAt(console::Cell cell) const;
   std::optional<std::int16_t> TakeKey(const std::string& key);
 
   console::Console& con_;
@@ -219,6 +220,8 @@ void MenuCall::DrawHotkeysAndBar() {
   con_.Locate(Entry(current_).row, col_);
   con_.SetColor(15, colours_.accent);
   con_.WriteText(BarText());
+  // The terminal's hidden cursor rests on the selected entry, for a screen reader to follow.
+  con_.RestCursorAt({Entry(current_).row, col_});
 }
 
 // The current entry back in the normal colours, its hotkey character in the accent.
@@ -230,6 +233,15 @@ void MenuCall::Unhighlight() {
   con_.SetColor(colours_.accent);
   con_.Locate(entry.row, col_);
   con_.WriteText(std::string_view(entry.hotkey.data(), 1));
+}
+
+// The entry whose item a click landed on, or 0.
+int MenuCall::EntryAt(console::Cell cell) const {
+  if (cell.col < col_ || cell.col >= col_ + w_) return 0;
+  for (int d = 1; d <= used_; ++d) {
+    if (Entry(d).row == cell.row) return d;
+  }
+  return 0;
 }
 
 // The first of the records 1 to 20 whose hotkey is key, or 0.
@@ -256,6 +268,12 @@ std::optional<std::int16_t> MenuCall::TakeKey(const std::string& key) {
     if (++current_ > used_) current_ = 1;
   } else if (key == console::kKeyEnter) {
     return static_cast<std::int16_t>(current_);
+  } else if (key == console::kKeyClick) {
+    // A click on an entry chooses it, as Enter on it would; anywhere else it does nothing.
+    if (const int clicked = EntryAt(con_.LastClick()); clicked != 0) {
+      current_ = clicked;
+      return static_cast<std::int16_t>(clicked);
+    }
   } else if (key.size() == 1 &&
              ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
     if (const int found = EntryWithHotkey(key[0]); found != 0) {
@@ -282,6 +300,7 @@ std::int16_t MenuCall::Select() {
 // The screen as the call found it, copied back from the slot.
 void MenuCall::Restore() {
   scrnsub::RestoreScreen(con_, saveArea_, scrnsub::kMenuSlot);
+  con_.RestCursorAt({});
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ bool IsHotkeyCharacter(int code);
 void ScanHotkeys(console::Console& console, int row, int col, int n, EntryTable& table);
 
 // Shows a menu box built from the comma-separated list, lets the user choose an entry with
-// Up, Down, Enter or a hotkey and returns its number, leaving the screen as it found it. row
+// Up, Down, Enter, a hotkey or a click on it and returns its number, leaving the screen as it
+// found it. While it shows, the terminal's hidden cursor rests on the selected entry. row
 // and col are written back with the place used. The colours are left at 15 on accent.
 std::int16_t PopupMenu(MenuStores& stores, std::int16_t& row, std::int16_t& col,
                        const std::string& list, const std::string& title, std::int16_t foreground,

@@ -6,6 +6,7 @@ namespace testing_support {
 std::string ScriptedIo::ReadKey(const console::View& view) {
   ++reads;
   pages.push_back(view.page);
+  rests.push_back(view.rest);
   if (beforeKey) beforeKey(reads);
   if (keys_.empty()) {
     Show(view);
@@ -13,6 +14,10 @@ std::string ScriptedIo::ReadKey(const console::View& view) {
   }
   std::string key = std::move(keys_.front());
   keys_.pop_front();
+  if (key == console::kKeyClick && !clicks_.empty()) {
+    lastClick_ = clicks_.front();
+    clicks_.pop_front();
+  }
   if (key.empty()) Show(view);
   return key;
 }

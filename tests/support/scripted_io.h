@@ -10,6 +10,7 @@
 
 #include "console/display.h"
 #include "console/failure.h"
+#include "console/key_results.h"
 
 namespace testing_support {
 
@@ -20,6 +21,11 @@ class ScriptedIo : public console::Io {
 
   // An empty key stands for a call that found no key waiting.
   void Add(std::string key) { keys_.push_back(std::move(key)); }
+  // A click on the cell: the key kKeyClick, with the cell LastClick gives once it is read.
+  void Click(int row, int col) {
+    keys_.push_back(std::string(console::kKeyClick));
+    clicks_.push_back(console::Cell{row, col});
+  }
   void Add(std::initializer_list<std::string> keys) {
     for (const auto& k : keys) keys_.push_back(k);
   }
@@ -29,11 +35,13 @@ class ScriptedIo : public console::Io {
   void Show(const console::View&) override;
   void ReportFailure(const console::View&, std::string_view text) override;
   void GiveBack(const console::View&) override;
+  console::Cell LastClick() const override { return lastClick_; }
 
   std::size_t Remaining() const { return keys_.size(); }
 
-  // The page as each read found it.
+  // The page as each read found it, and where the terminal's cursor was to rest.
   std::vector<console::PageImage> pages;
+  std::vector<console::Cell> rests;
   // Called at each read, after its page is kept, with the number of the read (from 1): a test
   // may change the console's page here to see what the program writes after the key.
   std::function<void(int)> beforeKey;
@@ -44,6 +52,8 @@ class ScriptedIo : public console::Io {
 
  private:
   std::deque<std::string> keys_;
+  std::deque<console::Cell> clicks_;
+  console::Cell lastClick_;
 };
 
 }  // namespace testing_support

@@ -308,3 +308,42 @@ TEST(ScanHotkeys, GathersCharactersOfRowsWithoutAHotkey) {
     EXPECT_EQ(menus::IsHotkeyCharacter(code), want) << code;
   }
 }
+
+// A click on an entry's item chooses it, as Enter on it would; a click anywhere else (the box's
+// frame, the title, outside the box) does nothing, and Enter then chooses the first entry.
+TEST_F(PopupTest, AClickOnAnEntryChoosesIt) {
+  // The Main Menu's items are on rows 11 to 15, columns 28 to 52; its frame in columns 27 and 53.
+  struct Case {
+    const char* what;
+    std::vector<console::Cell> clicks;
+    int chosen;  // 0: the clicks choose nothing
+  };
+  const std::vector<Case> cases = {
+      {"the first character of C", {{13, 28}}, 3},
+      {"the last column of E's item", {{15, 52}}, 5},
+      {"the frame beside B", {{12, 27}, {12, 53}}, 0},
+      {"the title", {{10, 36}}, 0},
+      {"outside the box", {{2, 2}, {20, 40}}, 0},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    for (const console::Cell& cell : k.clicks) io.Click(cell.row, cell.col);
+    if (k.chosen == 0) io.Add(kEnter);
+    Call c;
+    EXPECT_EQ(Open(c, {}), k.chosen == 0 ? 1 : k.chosen) << k.what;
+    EXPECT_EQ(io.Remaining(), 0u) << k.what;
+    EXPECT_EQ(con.Page(), before) << k.what;
+  }
+}
+
+// While the menu shows, the terminal's hidden cursor rests on the selected entry's first
+// character; the console's own cursor is where the last write left it. Once the menu is gone it
+// rests at the console's cursor again.
+TEST_F(PopupTest, TheCursorRestsOnTheSelectedEntry) {
+  Call c;
+  EXPECT_EQ(Open(c, {kDown, kDown, kUp, kEnter}), 2);
+  ASSERT_EQ(io.rests.size(), 4u);
+  const std::vector<console::Cell> want = {{11, 28}, {12, 28}, {13, 28}, {12, 28}};
+  EXPECT_EQ(io.rests, want);
+  EXPECT_EQ(con.CursorRest(), console::Cell{});
+}
