@@ -28,10 +28,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace console {
+namespace keys {
+struct Step;
+}  // namespace keys
 
 class KeyDecoder {
  public:
@@ -83,6 +87,21 @@ class KeyDecoder {
   std::int64_t Deadline() const;
   // Drops the decoded bytes from the front of the buffer.
   void Compact();
+  // The bytes pushed and not yet decoded.
+  std::string_view Unread() const;
+
+  // The steps of Next. Each gives the result Next returns, or nothing when Next goes on.
+  std::optional<Result> ContinueLongSequence(bool timeUp);
+  std::optional<Result> ContinueString(std::int64_t nowMs, bool timeUp);
+  std::optional<Result> ContinuePaste(std::int64_t nowMs);
+  std::optional<Result> DecodeAtHead(std::int64_t nowMs, bool timeUp);
+  // The bytes at the head as the late rest of the sequence given out before them: taken whole
+  // (no key), not its rest, or not yet known.
+  enum class Late : std::uint8_t { kTaken, kNotRest, kWait };
+  Late TakeLateRest(std::string_view in, std::int64_t nowMs, bool timeUp);
+  // Takes a step's bytes; `consumed` is the whole sequence the step took, which its late rest
+  // may complete.
+  void Take(const keys::Step& step, std::string_view consumed, std::int64_t nowMs);
   // When the bytes at the head of the buffer arrived (the oldest push's time when they came
   // before the last push).
   std::int64_t HeadArrivalMs() const;
