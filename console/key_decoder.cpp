@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "console/capability_reply.h"
 #include "console/key_scan.h"
 #include "console/key_skip.h"
 #include "console/key_step.h"
@@ -85,14 +86,17 @@ std::optional<KeyDecoder::Result> KeyDecoder::ContinueLongSequence(bool timeUp) 
 
 std::optional<KeyDecoder::Result> KeyDecoder::ContinueString(std::int64_t nowMs, bool timeUp) {
   if (nowMs - skipStartMs_ >= kStringLimitMs || skipped_ >= kMaxString) {
-    skip_ = Skip::kNone;  // over: what follows is keys again
+    EndString(false);  // over: what follows is keys again
     return std::nullopt;
   }
-  const keys::Skipped s = keys::SkipString(Unread(), kMaxString - skipped_, utf8Pending_);
+  const std::string_view in = Unread();
+  const keys::Skipped s = keys::SkipString(in, kMaxString - skipped_, utf8_);
+  KeepStringBody(in.substr(0, s.content));
   head_ += s.length;
   skipped_ += s.length;
   if (s.ended) {
-    skip_ = Skip::kNone;
+    if (s.utf8St && !body_.empty()) body_.pop_back();  // the C2 of ST as a UTF-8 character
+    EndString(!s.cut);
     return std::nullopt;
   }
   if (skipped_ >= kMaxString) return std::nullopt;  // over, at the next pass
@@ -100,9 +104,26 @@ std::optional<KeyDecoder::Result> KeyDecoder::ContinueString(std::int64_t nowMs,
     Compact();
     return Pending(std::min(Deadline(), skipStartMs_ + kStringLimitMs));
   }
-  skip_ = Skip::kNone;  // it stopped arriving: abandoned, with an ESC it left
+  EndString(false);  // it stopped arriving: abandoned, with an ESC it left
   head_ = buffer_.size();
   return std::nullopt;
+}
+
+void KeyDecoder::KeepStringBody(std::string_view content) {
+  if (!keepBody_) return;
+  if (body_.size() + content.size() > kMaxCapabilityReply) {
+    keepBody_ = false;  // too long for an answer: skipped unread
+    body_.clear();
+    return;
+  }
+  body_.append(content);
+}
+
+void KeyDecoder::EndString(bool read) {
+  if (read && keepBody_) keys::ReadCapabilityReply(body_, capabilities_, kMaxCapabilities);
+  skip_ = Skip::kNone;
+  keepBody_ = false;
+  body_.clear();
 }
 
 std::optional<KeyDecoder::Result> KeyDecoder::ContinuePaste(std::int64_t nowMs) {
@@ -148,14 +169,15 @@ std::optional<KeyDecoder::Result> KeyDecoder::DecodeAtHead(std::int64_t nowMs, b
   }
   Take(step, in.substr(0, step.length), nowMs);
   if (!step.key.empty()) return Result{Status::kKey, std::move(step.key), 0};
+  if (step.mouse && reportMouse_) return Result{Status::kMouse, {}, 0, *step.mouse};
   return std::nullopt;
 }
 
 KeyDecoder::Late KeyDecoder::TakeLateRest(std::string_view in, std::int64_t nowMs, bool timeUp) {
   // The first bytes since the start of a sequence was given out, within the window: if they
   // complete it, they are its rest and give no key. After a lone ESC only [ or O can begin it
-  // (an ESC, say, begins a sequence of its own).
-  if (latePrefix_.size() > 1 || in[0] == '[' || in[0] == 'O') {
+  // (an ESC or an 8-bit CSI, say, begins a sequence of its own).
+  if (latePrefix_ != "\x1b" || in[0] == '[' || in[0] == 'O') {
     std::string whole = latePrefix_;
     whole.append(in.substr(0, std::min(in.size(), 2 * kMaxPending)));
     keys::Step step = keys::Scan(whole, timeUp);
@@ -179,7 +201,9 @@ void KeyDecoder::Take(const keys::Step& step, std::string_view consumed, std::in
       skip_ = Skip::kString;
       skipStartMs_ = HeadArrivalMs();
       skipped_ = 0;
-      utf8Pending_ = 0;
+      utf8_ = Utf8Position{};
+      keepBody_ = step.string == 'P';  // a DCS: perhaps capability answers
+      body_.clear();
       break;
     case keys::Step::kLongCsi:
       skip_ = Skip::kCsi;
@@ -202,6 +226,12 @@ void KeyDecoder::Take(const keys::Step& step, std::string_view consumed, std::in
   head_ += step.length;
 }
 
+std::vector<Capability> KeyDecoder::TakeCapabilities() {
+  std::vector<Capability> taken;
+  taken.swap(capabilities_);
+  return taken;
+}
+
 std::size_t KeyDecoder::TakeAnswers() {
   const std::size_t n = answers_;
   answers_ = 0;
@@ -214,6 +244,8 @@ void KeyDecoder::Clear() {
   lastPushAt_ = 0;
   skip_ = Skip::kNone;
   pasteMatched_ = 0;
+  keepBody_ = false;
+  body_.clear();
   latePrefix_.clear();
 }
 

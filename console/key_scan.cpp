@@ -1,9 +1,11 @@
 // The key decoder's scan.
 //
-// Escape sequences are read by their form (the legacy forms, the kitty protocol's `u` form) and
-// looked up in the key table. Everything else that starts with ESC is consumed whole and gives
-// nothing, so that no byte of a mouse report, a terminal's reply, a string or a bracketed paste
-// can reach a menu as a key.
+// Escape sequences are read by their form (the legacy forms, the kitty protocol's `u` form, the
+// SGR mouse form) and looked up in the key table. The 8-bit controls (CSI 0x9B, SS3 0x8F, the
+// string openers and ST), raw or as UTF-8 characters (C2 9B), are read as their 7-bit forms
+// wherever a character may begin. Everything else that starts with ESC or an 8-bit control is
+// consumed whole and gives nothing, so that no byte of a mouse report, a terminal's reply, a
+// string or a bracketed paste can reach a menu as a key.
 #include "console/key_scan.h"
 
 #include <algorithm>
@@ -14,17 +16,46 @@
 #include "console/key_params.h"
 #include "console/key_table.h"
 #include "console/key_utf8.h"
+#include "console/mouse_report.h"
 
 namespace console::keys {
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 
-// A control sequence that has not ended: it waits, or once its time is up it is dropped whole.
-Step Unfinished(std::string_view in, bool expired) {
-  if (!expired) return Wait();
-  Step s = Broken(in.size());
-  s.expired = true;
+// The 8-bit controls the decoder reads: CSI, SS3, DCS, OSC, APC, PM, SOS and ST.
+bool IsEightBitControl(unsigned char c) {
+  switch (c) {
+    case 0x9B:
+    case 0x8F:
+    case 0x90:
+    case 0x9D:
+    case 0x9F:
+    case 0x9E:
+    case 0x98:
+    case 0x9C:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How many bytes the 8-bit control at the head of `in` takes: 1 raw, 2 as a UTF-8 character;
+// 0 when there is none (yet).
+std::size_t EightBitLength(std::string_view in) {
+  if (IsEightBitControl(At(in, 0))) return 1;
+  if (At(in, 0) == 0xC2 && in.size() >= 2 && IsEightBitControl(At(in, 1))) return 2;
+  return 0;
+}
+
+bool IsStringOpener(unsigned char c) {
+  return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_';
+}
+
+// The start of a string, `length` bytes of opener.
+Step StringStart(std::size_t length, char opener) {
+  Step s = Taking(Step::kString, length);
+  s.string = opener;
   return s;
 }
 
@@ -32,6 +63,10 @@ Step Unfinished(std::string_view in, bool expired) {
 Step Complete(Intro intro, std::string_view body, char final, std::size_t length,
               std::uint8_t extraMods) {
   Step s = Broken(length);
+  if (intro == Intro::kCsi && !body.empty() && body[0] == '<') {
+    s.mouse = SgrMouseEvent(body.substr(1), final);
+    return s;
+  }
   if (intro == Intro::kCsi && !body.empty() && body[0] == '?') {
     // A terminal's report: ESC [ ? ... c is the device attributes reply; the others (the kitty
     // protocol's flags, ESC [ ? flags u, and the rest) are dropped alike.
@@ -53,22 +88,25 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A CSI or SS3 sequence after its two-byte introducer: parameter and intermediate bytes, then
-// a final byte. A sequence broken by another byte is dropped up to that byte.
-Step ScanControlSequence(std::string_view in, bool expired, Intro intro, std::uint8_t extraMods) {
-  if (in.size() == 2) {
+// A CSI or SS3 sequence whose introducer takes the first `p` bytes: parameter and intermediate
+// bytes, then a final byte. A sequence broken by another byte is dropped up to that byte.
+Step ScanControlSequence(std::string_view in, std::size_t p, Intro intro, bool expired,
+                         std::uint8_t extraMods) {
+  // ESC [ and ESC O alone, or before a byte no sequence has, are Alt with [ or O; an 8-bit
+  // introducer gives nothing.
+  const bool sevenBit = At(in, 0) == kEsc;
+  if (in.size() == p) {
     if (!expired) return Wait();
-    Step s = Done(2, AltResult(At(in, 1)));
+    Step s = sevenBit ? Done(p, AltResult(At(in, 1))) : Done(p);
     s.expired = true;
     return s;
   }
-  // ESC [ or ESC O followed by something no sequence has: Alt with [ or O, then that byte.
-  if (!IsParameterOrIntermediate(At(in, 2)) && !IsFinal(At(in, 2))) {
-    return Done(2, AltResult(At(in, 1)));
+  if (!IsParameterOrIntermediate(At(in, p)) && !IsFinal(At(in, p))) {
+    return sevenBit ? Done(p, AltResult(At(in, 1))) : Done(p);
   }
-  for (std::size_t i = 2;; ++i) {
+  for (std::size_t i = p;; ++i) {
     if (i >= KeyDecoder::kMaxPending) {
-      Step s = Step{Step::kLongCsi, i, {}};
+      Step s = Taking(Step::kLongCsi, i);
       s.sequence = true;
       return s;
     }
@@ -76,50 +114,85 @@ Step ScanControlSequence(std::string_view in, bool expired, Intro intro, std::ui
     const unsigned char c = At(in, i);
     // urxvt ends its Shift forms with '$' straight after the number (ESC [ 2 $), where other
     // sequences have '$' as an intermediate byte.
-    const bool urxvtShift = c == '$' && intro == Intro::kCsi && AllDigits(in.substr(2, i - 2));
+    const bool urxvtShift = c == '$' && intro == Intro::kCsi && AllDigits(in.substr(p, i - p));
     if (!urxvtShift) {
       if (IsParameterOrIntermediate(c)) continue;
       if (!IsFinal(c)) return Broken(i);
     }
-    return Complete(intro, in.substr(2, i - 2), static_cast<char>(c), i + 1, extraMods);
+    return Complete(intro, in.substr(p, i - p), static_cast<char>(c), i + 1, extraMods);
   }
 }
 
-// An old-style mouse report, ESC [ M and three values, each one byte or, in the UTF-8 encoding
-// of xterm's mode 1005, a two-byte UTF-8 character for values of 128 and more.
-Step ScanMouse(std::string_view in, bool expired) {
-  std::size_t i = 3;
-  for (int value = 0; value < 3; ++value) {
-    if (i >= in.size()) return Unfinished(in, expired);
-    if (IsUtf8Lead2(At(in, i))) {
-      if (i + 1 == in.size() && !expired) return Wait();
-      if (i + 1 < in.size() && IsUtf8Continuation(At(in, i + 1))) {
-        i += 2;
-        continue;
-      }
-    }
-    ++i;
+// What follows a CSI of `p` bytes.
+Step ScanCsi(std::string_view in, std::size_t p, bool expired, std::uint8_t extraMods) {
+  if (in.size() > p && in[p] == '[') {
+    // The Linux console's ESC [ [ and one letter.
+    if (in.size() == p + 1) return Unfinished(in, expired);
+    if (!IsFinal(At(in, p + 1))) return Broken(p + 1);
+    Step s = Broken(p + 2);
+    s.key = LegacyKey(Intro::kLinux, ParseParams({}), in[p + 1], extraMods);
+    return s;
   }
-  return Broken(i);
+  if (in.size() > p && in[p] == 'M') return ScanX10Mouse(in, p + 1, expired);
+  if (in.size() > p && in[p] == 'O') {
+    // A focus-out report, CSI O; or, with a final byte after it, what qterminal sends for the
+    // keypad's 5 with NumLock off (CSI O E) and the like. Either gives nothing: the letter is
+    // part of the sequence, not a key.
+    if (in.size() == p + 1) return Unfinished(in, expired);
+    return Broken(IsFinal(At(in, p + 1)) ? p + 2 : p + 1);
+  }
+  return ScanControlSequence(in, p, Intro::kCsi, expired, extraMods);
+}
+
+// What follows an 8-bit control of `p` bytes.
+Step ScanEightBit(std::string_view in, std::size_t p, bool expired, std::uint8_t extraMods) {
+  const auto intro = static_cast<char>(At(in, p - 1) - 0x40);  // its 7-bit form's second byte
+  switch (intro) {
+    case '[':
+      return ScanCsi(in, p, expired, extraMods);
+    case 'O':
+      return ScanControlSequence(in, p, Intro::kSs3, expired, extraMods);
+    case '\\':
+      return Done(p);  // ST outside a string
+    default:
+      return StringStart(p, intro);
+  }
 }
 
 Step ScanEscape(std::string_view in, bool expired, std::uint8_t extraMods);
 
-// ESC ESC: ESC before a whole key sequence is Alt with that key (urxvt, and xterm's
-// meta-sends-escape with a cursor or function key). Otherwise the first ESC is Escape alone.
+// ESC before a CSI or SS3 (7-bit or 8-bit): ESC before a whole key sequence is Alt with that
+// key (urxvt, and xterm's meta-sends-escape with a cursor or function key). Otherwise the first
+// ESC is Escape alone.
 Step ScanAltPrefix(std::string_view in, bool expired) {
-  if (in.size() == 2) return expired ? Done(1, "\x1b") : Wait();
-  if (in[2] != '[' && in[2] != 'O') return Done(1, "\x1b");
-  const Step inner = ScanEscape(in.substr(1), expired, kAlt);
+  const std::string_view rest = in.substr(1);
+  const std::size_t eightBit = EightBitLength(rest);
+  const Step inner =
+      eightBit > 0 ? ScanEightBit(rest, eightBit, expired, kAlt) : ScanEscape(rest, expired, kAlt);
   // No key sequence is as long as the most the decoder keeps pending.
-  if (inner.action == Step::kWait)
+  if (inner.action == Step::kWait) {
     return in.size() < KeyDecoder::kMaxPending ? inner : Done(1, "\x1b");
+  }
   if (inner.action == Step::kDone && inner.sequence && !inner.key.empty()) {
     Step s = Done(1 + inner.length, inner.key);
     s.sequence = true;
     return s;
   }
   return Done(1, "\x1b");
+}
+
+// ESC and a byte beyond ASCII.
+Step ScanEscapeHigh(std::string_view in, bool expired) {
+  const std::string_view rest = in.substr(1);
+  if (const std::size_t eightBit = EightBitLength(rest)) {
+    const char intro = static_cast<char>(At(rest, eightBit - 1) - 0x40);
+    if (intro == '[' || intro == 'O') return ScanAltPrefix(in, expired);
+    return Done(1, "\x1b");  // before a string or ST, as before ESC ] or ESC \\ : Escape alone
+  }
+  // Alt with a character beyond ASCII: no PC code. The character goes with the ESC.
+  const Step character = ScanUtf8(rest, expired);
+  if (character.action == Step::kWait) return character;
+  return Done(1 + character.length);
 }
 
 Step ScanEscape(std::string_view in, bool expired, std::uint8_t extraMods) {
@@ -130,37 +203,17 @@ Step ScanEscape(std::string_view in, bool expired, std::uint8_t extraMods) {
     return s;
   }
   const unsigned char c = At(in, 1);
-  switch (c) {
-    case kEsc:
-      return ScanAltPrefix(in, expired);
-    case '[':
-      if (in.size() >= 3 && in[2] == '[') {
-        // The Linux console's ESC [ [ and one letter.
-        if (in.size() == 3) return Unfinished(in, expired);
-        if (!IsFinal(At(in, 3))) return Broken(3);
-        Step s = Broken(4);
-        s.key = LegacyKey(Intro::kLinux, ParseParams({}), in[3], extraMods);
-        return s;
-      }
-      if (in.size() >= 3 && in[2] == 'M') return ScanMouse(in, expired);
-      return ScanControlSequence(in, expired, Intro::kCsi, extraMods);
-    case 'O':
-      return ScanControlSequence(in, expired, Intro::kSs3, extraMods);
-    case ']':  // OSC
-    case 'P':  // DCS
-    case 'X':  // SOS
-    case '^':  // PM
-    case '_':  // APC
-      if (in.size() == 2) return expired ? Done(2, AltResult(c)) : Wait();
-      return Step{Step::kString, 2, {}};
-    default:
-      break;
+  if (c == kEsc) {
+    if (in.size() == 2) return expired ? Done(1, "\x1b") : Wait();
+    if (in[2] != '[' && in[2] != 'O') return Done(1, "\x1b");
+    return ScanAltPrefix(in, expired);
   }
-  if (c >= 0x80) {
-    // Alt with a character beyond ASCII: no PC code. The character goes with the ESC.
-    Step rest = ScanUtf8(in.substr(1), expired);
-    if (rest.action == Step::kWait) return rest;
-    return Done(1 + rest.length);
+  if (c >= 0x80) return ScanEscapeHigh(in, expired);
+  if (c == '[') return ScanCsi(in, 2, expired, extraMods);
+  if (c == 'O') return ScanControlSequence(in, 2, Intro::kSs3, expired, extraMods);
+  if (IsStringOpener(c)) {
+    if (in.size() == 2) return expired ? Done(2, AltResult(c)) : Wait();
+    return StringStart(2, static_cast<char>(c));
   }
   return Done(2, AltResult(c));
 }
@@ -170,9 +223,14 @@ Step ScanEscape(std::string_view in, bool expired, std::uint8_t extraMods) {
 Step Scan(std::string_view in, bool expired) {
   const unsigned char c = At(in, 0);
   if (c == kEsc) return ScanEscape(in, expired, 0);
+  if (const std::size_t eightBit = EightBitLength(in)) {
+    return ScanEightBit(in, eightBit, expired, 0);
+  }
   if (c >= 0x80) return ScanUtf8(in, expired);
   if (c == 0) return Done(1, TwoBytes(3));
   if (c == 0x7F) return Done(1, "\b");
+  // A line feed typed at a terminal is Enter: Alacritty and tmux send it for the keypad's Enter.
+  if (c == '\n') return Done(1, "\r");
   return Done(1, std::string(1, static_cast<char>(c)));
 }
 

@@ -25,30 +25,25 @@ Skipped SkipLongSequence(std::string_view in) {
   return {in.size(), false};
 }
 
-Skipped SkipString(std::string_view in, std::size_t budget, std::uint8_t& utf8Pending) {
+Skipped SkipString(std::string_view in, std::size_t budget, Utf8Position& at) {
   const std::size_t n = std::min(in.size(), budget);
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = At(in, i);
-    if (c == kBel) return {i + 1, true};
+    if (c == kBel) return {i + 1, true, i};
     if (c == kEsc) {
-      if (i + 1 == in.size()) return {i, false};  // ESC \ or a new sequence: the next byte tells
-      return {in[i + 1] == '\\' ? i + 2 : i, true};
+      // ESC \ or a new sequence: the next byte tells.
+      if (i + 1 == in.size()) return {i, false, i};
+      if (in[i + 1] == '\\') return {i + 2, true, i};
+      return {i, true, i, true};
     }
-    if (utf8Pending > 0 && IsUtf8Continuation(c)) {
-      --utf8Pending;
+    const bool afterC2 = at.pending == 1 && at.lead == 0xC2;
+    if (ContinuesCharacter(at, c)) {
+      if (afterC2 && c == kSt) return {i + 1, true, i, false, true};
       continue;
     }
-    utf8Pending = 0;
-    if (c == kSt) return {i + 1, true};
-    if (IsUtf8Lead2(c)) {
-      utf8Pending = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      utf8Pending = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      utf8Pending = 3;
-    }
+    if (c == kSt) return {i + 1, true, i};
   }
-  return {n, false};
+  return {n, false, n};
 }
 
 Skipped SkipPaste(std::string_view in, std::size_t budget, std::uint8_t& matched) {

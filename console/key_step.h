@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "console/mouse_event.h"
 
 namespace console::keys {
 
@@ -29,18 +33,40 @@ struct Step {
   bool expired = false;
   // A primary device attributes reply.
   bool answer = false;
+  // kString: the second byte of its opener's 7-bit form (']' OSC, 'P' DCS, 'X' SOS, '^' PM,
+  // '_' APC), in either form.
+  char string = 0;
+  // An SGR mouse report that names an event.
+  std::optional<MouseEvent> mouse;
 };
 
+// `length` bytes of the action's kind.
+inline Step Taking(Step::Action action, std::size_t length) {
+  Step s;
+  s.action = action;
+  s.length = length;
+  return s;
+}
 inline Step Done(std::size_t length, std::string key = {}) {
-  return Step{Step::kDone, length, std::move(key)};
+  Step s = Taking(Step::kDone, length);
+  s.key = std::move(key);
+  return s;
 }
 inline Step Wait() {
-  return Step{Step::kWait, 0, {}};
+  return Taking(Step::kWait, 0);
 }
 // A control sequence broken off by a byte no sequence holds: dropped up to that byte.
 inline Step Broken(std::size_t length) {
   Step s = Done(length);
   s.sequence = true;
+  return s;
+}
+
+// A control sequence that has not ended: it waits, or once its time is up it is dropped whole.
+inline Step Unfinished(std::string_view in, bool expired) {
+  if (!expired) return Wait();
+  Step s = Broken(in.size());
+  s.expired = true;
   return s;
 }
 
