@@ -104,8 +104,10 @@ Step ScanControlSequence(std::string_view in, std::size_t p, Intro intro, bool e
   if (!IsParameterOrIntermediate(At(in, p)) && !IsFinal(At(in, p))) {
     return sevenBit ? Done(p, AltResult(At(in, 1))) : Done(p);
   }
+  // The parameter and intermediate bytes kept: as many after an 8-bit CSI as after ESC [.
+  constexpr std::size_t kMaxBody = KeyDecoder::kMaxPending - 2;
   for (std::size_t i = p;; ++i) {
-    if (i >= KeyDecoder::kMaxPending) {
+    if (i - p >= kMaxBody) {
       Step s = Taking(Step::kLongCsi, i);
       s.sequence = true;
       return s;

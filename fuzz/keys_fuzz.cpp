@@ -12,7 +12,14 @@
 // - after a string's opener and any content, once the string is past its time limit or its
 //   length bound, a plain key that follows comes out;
 // - the rest of a key sequence arriving within the late-rest window after its ESC (or its
-//   ESC [ or ESC O) was given out alone never comes out as keys.
+//   ESC [ or ESC O, or its 8-bit CSI or SS3) was given out alone never comes out as keys;
+// - the 8-bit CSI and SS3, raw (9B, 8F) or as UTF-8 characters (C2 9B, C2 8F), before any
+//   bytes give the keys ESC [ and ESC O give before them (less the Alt-[ or Alt-O that ESC [ or
+//   ESC O alone gives), and the 8-bit string openers and ST wrap like the 7-bit ones: no byte
+//   of an 8-bit sequence comes out as a key of its own;
+// - asked for, mouse events change no key, each names a cell from 1 to 65535 and a known
+//   button, kind and modifiers, and they come alike whatever the pieces;
+// - capability answers stay within their bounds of count, name and value.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +35,9 @@
 namespace {
 
 using console::KeyDecoder;
+using console::MouseEvent;
 using Keys = std::vector<std::string>;
+using Events = std::vector<MouseEvent>;
 
 constexpr std::int64_t kWait = KeyDecoder::kEscapeWaitMs;
 
@@ -61,10 +70,38 @@ std::uint64_t Hash(std::string_view s) {
   return h;
 }
 
-// Takes every key the decoder has at `now`, checking each answer.
-void Drain(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input) {
+void CheckEvent(const MouseEvent& e, std::string_view input) {
+  Check(e.row >= 1 && e.row <= 65535 && e.col >= 1 && e.col <= 65535, "a mouse event's cell",
+        input);
+  Check(e.button >= -1 && e.button <= 14, "a mouse event's button", input);
+  Check(static_cast<int>(e.kind) <= static_cast<int>(MouseEvent::Kind::kWheelDown),
+        "a mouse event's kind", input);
+  Check((e.mods & ~(MouseEvent::kShift | MouseEvent::kAlt | MouseEvent::kCtrl)) == 0,
+        "a mouse event's modifiers", input);
+}
+
+void CheckCapabilities(KeyDecoder& d, std::string_view input) {
+  const std::vector<console::Capability> caps = d.TakeCapabilities();
+  Check(caps.size() <= KeyDecoder::kMaxCapabilities, "capability answers bounded", input);
+  for (const console::Capability& c : caps) {
+    Check(c.name.size() <= 32 && (!c.value || c.value->size() <= 256), "a capability answer's size",
+          input);
+    Check(c.present || !c.value, "a capability it has not has no value", input);
+  }
+}
+
+// Takes every key (and mouse event) the decoder has at `now`, checking each answer.
+void Drain(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input,
+           Events* events = nullptr) {
   for (;;) {
     KeyDecoder::Result r = d.Next(now);
+    if (r.status == KeyDecoder::Status::kMouse) {
+      Check(events != nullptr, "a mouse event only when asked for", input);
+      CheckEvent(r.mouse, input);
+      events->push_back(r.mouse);
+      Check(events->size() <= input.size(), "more mouse events than bytes", input);
+      continue;
+    }
     if (r.status == KeyDecoder::Status::kKey) {
       const std::string& k = r.key;
       Check((k.size() == 1 && k[0] != '\0') || (k.size() == 2 && k[0] == '\0' && k[1] != '\0'),
@@ -86,12 +123,14 @@ void Drain(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input) 
 enum class Pauses { kWithinTheWait, kAny };
 
 // Asks once the wait is over and once more when even a paste would be over: nothing is left.
-void Finish(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input) {
+void Finish(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input,
+            Events* events = nullptr) {
   now += kWait;
-  Drain(d, now, keys, input);
+  Drain(d, now, keys, input, events);
   now += KeyDecoder::kPasteLimitMs;
-  Drain(d, now, keys, input);
+  Drain(d, now, keys, input, events);
   Check(d.Next(now).status == KeyDecoder::Status::kNone, "nothing left after the wait", input);
+  CheckCapabilities(d, input);
 }
 
 // Pushes `bytes` at `now` in pieces of up to 7 bytes, each within the wait of the one before.
@@ -107,20 +146,23 @@ void PushInPieces(KeyDecoder& d, std::string_view bytes, std::int64_t& now, Rng&
 }
 
 // Pushes the input in pieces, asking for keys after each; then asks once the wait is over.
-Keys Decode(std::string_view input, Rng& rng, Pauses pauses, std::size_t maxPiece) {
+// With `events`, mouse events are asked for and kept there.
+Keys Decode(std::string_view input, Rng& rng, Pauses pauses, std::size_t maxPiece,
+            Events* events = nullptr) {
   KeyDecoder d;
+  d.ReportMouse(events != nullptr);
   Keys keys;
   std::int64_t now = 0;
   for (std::size_t at = 0; at < input.size();) {
     const std::size_t n = std::min(input.size() - at, 1 + rng.Next() % maxPiece);
     d.Push(input.substr(at, n), now);
     at += n;
-    Drain(d, now, keys, input);
+    Drain(d, now, keys, input, events);
     static constexpr std::int64_t kGaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 5000};
     const std::int64_t gap = kGaps[rng.Next() % (pauses == Pauses::kAny ? 6 : 3)];
     if (pauses == Pauses::kAny || now + gap + kWait < KeyDecoder::kStringLimitMs) now += gap;
   }
-  Finish(d, now, keys, input);
+  Finish(d, now, keys, input, events);
   return keys;
 }
 
@@ -133,6 +175,21 @@ std::string StringContent(std::string_view input) {
   }
   text.resize(std::min(text.size(), KeyDecoder::kMaxString - 1));
   return text;
+}
+
+// The same with only ASCII bytes, for a string ended by ST, which a UTF-8 character left open
+// at the end would take as its own byte.
+std::string AsciiContent(std::string_view input) {
+  std::string text = StringContent(input);
+  std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return text;
+}
+
+// Hex digits of the input, for a capability answer's name or value.
+std::string Hex(std::string_view input, std::size_t max) {
+  std::string hex;
+  for (unsigned char c : input.substr(0, max)) hex += "0123456789ABCDEFabcdef=;"[c % 24];
+  return hex;
 }
 
 // The input inside sequences that the decoder must swallow whole, each followed by "z".
@@ -176,6 +233,26 @@ std::vector<std::string> Wrapped(std::string_view input) {
   out.push_back("\x1b[M" + report + "z");
   out.push_back("\x1b[200~" + pasted + "\x1b[201~z");
   out.push_back("\x1b[?" + sgr + "cz");  // a device attributes reply
+  // The 8-bit forms, raw and as UTF-8 characters.
+  const std::string ascii = AsciiContent(input);
+  for (const std::string c1 : {"", "\xc2"}) {
+    out.push_back(c1 + "\x9d" + text + "\x07z");
+    out.push_back(c1 + "\x90" + text + "\x1b\\z");
+    out.push_back(c1 + "\x9f" + ascii + "\x9cz");
+    out.push_back(c1 + "\x9e" + ascii + c1 + "\x9cz");
+    out.push_back(c1 + "\x98" + ascii + "\xc2\x9cz");
+    out.push_back(c1 + "\x9b?" + params + final + "z");
+    out.push_back(c1 + "\x9b<" + sgr + "Mz");
+    out.push_back(c1 + "\x9bM" + report + "z");
+    out.push_back(c1 + "\x9b?" + sgr + "cz");
+  }
+  // Capability answers, and a DCS past what is read for them.
+  out.push_back("\x1bP1+r" + Hex(input, 80) + "\x1b\\z");
+  out.push_back(
+      "\x90"
+      "0+r" +
+      Hex(input, 80) + "\x9cz");
+  out.push_back("\x1bP1+r" + Hex(input, 3000) + "\x07z");
   return out;
 }
 
@@ -230,22 +307,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Drain(d, 0, keys, all);
     Check(keys.size() == 1 && keys[0] == "z", "a key after a string's length bound comes out", all);
   }
-  // The late rest of a sequence whose start was given out alone.
+  // The late rest of a sequence whose start was given out alone: ESC, ESC [ or ESC O (each
+  // gives a key at its deadline), an 8-bit CSI or SS3, or the C2 of one as a UTF-8 character
+  // (which give nothing).
   const std::string rest = SequenceRest(input);
-  for (bool withIntroducer : {false, true}) {
-    const std::string all = "\x1b" + rest;
-    const std::size_t given = withIntroducer ? 2 : 1;
+  const std::string body = rest.substr(1);
+  const std::string control = rest[0] == '[' ? "\x9b" : "\x8f";
+  struct LateCase {
+    std::string all;
+    std::size_t given;
+    std::size_t keysGiven;
+  };
+  const LateCase cases[] = {{"\x1b" + rest, 1, 1},
+                            {"\x1b" + rest, 2, 1},
+                            {control + body, 1, 0},
+                            {"\xc2" + control + body, 1, 0},
+                            {"\xc2" + control + body, 2, 0}};
+  for (const LateCase& c : cases) {
     KeyDecoder d;
     Keys keys;
-    d.Push(std::string_view(all).substr(0, given), 0);
-    Drain(d, 0, keys, all);
-    Drain(d, kWait, keys, all);  // given out alone
-    Check(keys.size() == 1, "the start of a sequence given out alone at its deadline", all);
+    d.Push(std::string_view(c.all).substr(0, c.given), 0);
+    Drain(d, 0, keys, c.all);
+    Drain(d, kWait, keys, c.all);  // given out alone
+    Check(keys.size() == c.keysGiven, "the start of a sequence given out alone at its deadline",
+          c.all);
     std::int64_t now =
         kWait + static_cast<std::int64_t>(rng.Next() % (KeyDecoder::kLateRestMs + 1));
-    PushInPieces(d, std::string_view(all).substr(given), now, rng, keys, all);
-    Finish(d, now, keys, all);
-    Check(keys.size() == 1, "the late rest of a sequence gives no key", all);
+    PushInPieces(d, std::string_view(c.all).substr(c.given), now, rng, keys, c.all);
+    Finish(d, now, keys, c.all);
+    Check(keys.size() == c.keysGiven, "the late rest of a sequence gives no key", c.all);
+  }
+
+  // The 8-bit CSI and SS3 before the input give what ESC [ and ESC O give before it, but for
+  // the Alt-[ or Alt-O of ESC [ or ESC O alone.
+  const std::pair<std::string, std::string> forms[] = {
+      {"\x1b[", "\x9b"}, {"\x1b[", "\xc2\x9b"}, {"\x1bO", "\x8f"}, {"\x1bO", "\xc2\x8f"}};
+  for (const auto& [seven, eight] : forms) {
+    const std::string sevenBit = seven + std::string(input);
+    const std::string eightBit = eight + std::string(input);
+    const Keys k7 = Decode(sevenBit, rng, Pauses::kWithinTheWait, 1 + rng.Next() % 16);
+    const Keys k8 = Decode(eightBit, rng, Pauses::kWithinTheWait, 1 + rng.Next() % 16);
+    const std::string alone{'\0', seven[1] == '[' ? '\x1a' : '\x18'};  // Alt-[, Alt-O
+    const bool same = k7 == k8 || (!k7.empty() && k7[0] == alone &&
+                                   std::equal(k7.begin() + 1, k7.end(), k8.begin(), k8.end()));
+    Check(same, "an 8-bit control gives what its 7-bit form gives", eightBit);
+  }
+
+  // Mouse events asked for: the same keys, and the same events whatever the pieces.
+  {
+    Events wholeEvents;
+    Events pieceEvents;
+    const Keys withMouse = Decode(input, rng, Pauses::kWithinTheWait, size + 1, &wholeEvents);
+    Decode(input, rng, Pauses::kWithinTheWait, 7, &pieceEvents);
+    Check(withMouse == whole, "mouse events change no key", input);
+    Check(wholeEvents == pieceEvents, "the same mouse events whatever the pieces", input);
   }
   return 0;
 }

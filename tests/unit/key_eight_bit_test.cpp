@@ -79,6 +79,11 @@ TEST(KeyDecoder, ReadsEightBitControlsWhereACharacterMayBegin) {
        "B",
        {"B"}},
       {"\xc3\xa9" + kCsi8 + "B", {Ch(130), Pc(80)}},
+      // As many parameter bytes after an 8-bit CSI as after ESC [: 61 are read, 62 are too many.
+      {E("[") + std::string(60, '0') + "1A" + "x", {Pc(72), "x"}},
+      {kCsi8 + std::string(60, '0') + "1A" + "x", {Pc(72), "x"}},
+      {E("[") + std::string(61, '0') + "1A" + "x", {"x"}},
+      {kCsi8 + std::string(61, '0') + "1A" + "x", {"x"}},
   });
 }
 

@@ -18,11 +18,43 @@ using namespace key_testing;
 // Real sequences and pieces of them, to mix into random bytes.
 const std::vector<std::string>& Fragments() {
   static const std::vector<std::string> kFragments = {
-      E("[A"),  E("OP"),    E("[1;5D"),    E("[15;3~"), E("[[E"),
-      E("O2Q"), E("[Mab"),  E("[<0;3;4M"), E("]0;t\a"), E("Pq"),
-      E("\\"),  E("[200~"), E(""),         E("["),      E("O"),
-      E("]"),   "\xc3\xa9", "\xe2\x96",    "\xf0\x9f",  std::string(1, '\0'),
-      "\x7f",   "\r",       "a",
+      E("[A"),
+      E("OP"),
+      E("[1;5D"),
+      E("[15;3~"),
+      E("[[E"),
+      E("O2Q"),
+      E("[Mab"),
+      E("[<0;3;4M"),
+      E("]0;t\a"),
+      E("Pq"),
+      E("\\"),
+      E("[200~"),
+      E(""),
+      E("["),
+      E("O"),
+      E("]"),
+      "\xc3\xa9",
+      "\xe2\x96",
+      "\xf0\x9f",
+      std::string(1, '\0'),
+      "\x7f",
+      "\r",
+      "\n",
+      "a",
+      // The 8-bit controls, raw and as UTF-8 characters.
+      kCsi8 + "B",
+      U8(kCsi8) + "1;5D",
+      kSs38 + "P",
+      U8(kSs38) + "2Q",
+      kCsi8 + "<0;3;4M",
+      kCsi8 + "?62;22c",
+      kOsc8 + "0;t\a",
+      kDcs8 + "1+r436F=38" + kSt8,
+      U8(kDcs8) + "q",
+      kSt8,
+      U8(kSt8),
+      "\xc2",
   };
   return kFragments;
 }
@@ -98,17 +130,29 @@ TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
     std::mt19937 rng(seed);
     std::string content = RandomStream(rng);
     std::string wrapped;
+    // The sequence's introducer in one of its forms: 7-bit (ESC and `seven`), the raw 8-bit
+    // control, or that control as a UTF-8 character.
+    auto intro = [&](std::string_view seven, const std::string& eightBit) {
+      switch (seed / 4 % 3) {
+        case 0:
+          return E(seven);
+        case 1:
+          return eightBit;
+        default:
+          return U8(eightBit);
+      }
+    };
     switch (seed % 4) {
       case 0:  // a string: anything but its ends (BEL, ST) and ESC
         std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b' || c == '\x9c'; });
-        wrapped = E(seed % 8 == 0 ? "]" : "P") + content + "\a";
+        wrapped = (seed % 8 == 0 ? intro("]", kOsc8) : intro("P", kDcs8)) + content + "\a";
         break;
       case 1:  // a private CSI: parameter and intermediate bytes, then any final byte
         for (char& c : content) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 32);
-        wrapped = E("[?") + content + static_cast<char>(0x40 + rng() % 63);
+        wrapped = intro("[", kCsi8) + "?" + content + static_cast<char>(0x40 + rng() % 63);
         break;
       case 2:  // a legacy mouse report: three values, each a byte or a UTF-8 character
-        wrapped = E("[M");
+        wrapped = intro("[", kCsi8) + "M";
         for (unsigned char c : (content + "abc").substr(0, 3)) {
           if (c >= 0xC2 && c <= 0xDF) {
             wrapped += static_cast<char>(c);
@@ -120,7 +164,7 @@ TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
         break;
       case 3:  // an SGR mouse report
         for (char& c : content) c = "0123456789;"[static_cast<unsigned char>(c) % 11];
-        wrapped = E("[<") + content + (seed % 8 == 3 ? "M" : "m");
+        wrapped = intro("[", kCsi8) + "<" + content + (seed % 8 == 3 ? "M" : "m");
         break;
     }
     EXPECT_EQ(ShowKeys(DecodeInPieces(wrapped + "x", rng, false)), ShowKeys({"x"}))

@@ -80,7 +80,8 @@ std::vector<std::string> Senders(std::string_view terminals) {
 // - kitty: the legacy encoding (its keypad sends what the main keys send), and the kitty
 //   keyboard protocol's CSI ... u forms with event types, for the protocol left on by a
 //   previous program.
-// - Alacritty: its keypad's Enter is a line feed, in application keypad mode too.
+// - Alacritty: its keypad's Enter is a line feed, in application keypad mode too (its terminfo
+//   entry says ESC O M).
 // - tmux: the keys tmux itself sends to a pane, whatever the outer terminal; its keypad's Enter
 //   is a line feed in numeric mode.
 // - GNU screen: its application keypad table (SS3 p to y, k, m, j, o, X, n, l, M). Its
