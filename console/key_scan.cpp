@@ -192,7 +192,7 @@ Step ScanEscapeHigh(std::string_view in, bool expired) {
     return Done(1, "\x1b");  // before a string or ST, as before ESC ] or ESC \\ : Escape alone
   }
   // Alt with a character beyond ASCII: no PC code. The character goes with the ESC.
-  const Step character = ScanUtf8(rest, expired);
+  Step character = ScanUtf8(rest, expired);
   if (character.action == Step::kWait) return character;
   return Done(1 + character.length);
 }
