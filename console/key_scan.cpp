@@ -189,7 +189,7 @@ Step ScanEscapeHigh(std::string_view in, bool expired) {
   if (const std::size_t eightBit = EightBitLength(rest)) {
     const char intro = static_cast<char>(At(rest, eightBit - 1) - 0x40);
     if (intro == '[' || intro == 'O') return ScanAltPrefix(in, expired);
-    return Done(1, "\x1b");  // before a string or ST, as before ESC ] or ESC \\ : Escape alone
+    return Done(1, "\x1b");  // before a string or ST: Escape alone, as before ESC ]
   }
   // Alt with a character beyond ASCII: no PC code. The character goes with the ESC.
   Step character = ScanUtf8(rest, expired);

@@ -67,7 +67,8 @@ std::string TwoBytes(std::uint8_t code);
 std::string PcResult(Key key, std::uint8_t mods);
 
 // Alt with the key that types this character on a US keyboard (letters in either case, digits,
-// punctuation, Backspace, Tab, Enter): 0 and its scan code; empty when the PC has none.
+// punctuation, Backspace, Tab, Enter as CR or a line feed): 0 and its scan code; empty when
+// the PC has none.
 std::string AltResult(unsigned char c);
 
 // Ctrl with a character key, as the PC keyboard gives it; empty where it gives nothing.
