@@ -14,6 +14,11 @@ namespace {
 constexpr std::int64_t kLastAnswersMs = 100;
 constexpr std::int64_t kPasteDrainMs = 300;
 
+// The decoder gave a key or a mouse event (both dropped where this is asked).
+bool Decoded(const KeyDecoder::Result& r) {
+  return r.status == KeyDecoder::Status::kKey || r.status == KeyDecoder::Status::kMouse;
+}
+
 // Reads what a descriptor holds into a decoder, while the wait says there is more. The result
 // of the last read: bytes, 0 at its end or -errno.
 long ReadInto(TerminalParts& p, int fd, KeyDecoder& decoder) {
@@ -32,7 +37,7 @@ long ReadInto(TerminalParts& p, int fd, KeyDecoder& decoder) {
 // The display's answers, when the keys come from elsewhere: typing on it is dropped.
 void ReadAnswers(TerminalParts& p) {
   const long n = ReadInto(p, p.Display(), p.answers);
-  while (p.answers.Next(p.Now()).status == KeyDecoder::Status::kKey) {
+  while (Decoded(p.answers.Next(p.Now()))) {
   }
   CountAnswers(p);
   if (n == -EIO) p.hungUp = true;
@@ -81,7 +86,7 @@ Woken WaitOnce(TerminalParts& p, int timeoutMs, bool forRedirectedInput) {
 }
 
 void DropDecodedKeys(TerminalParts& p) {
-  while (p.keys.Next(p.Now()).status == KeyDecoder::Status::kKey) {
+  while (Decoded(p.keys.Next(p.Now()))) {
   }
   CountAnswers(p);
 }

@@ -31,6 +31,23 @@ constexpr char kCtrlC = '\x03';
   throw ProgramExit{0};
 }
 
+// What a mouse event is as a key: the wheel moves as Up and Down, a left click is kKeyClick at
+// its cell; a release, a drag and the other buttons are nothing.
+std::string MouseKey(TerminalParts& p, const MouseEvent& event) {
+  switch (event.kind) {
+    case MouseEvent::Kind::kWheelUp:
+      return std::string(kKeyUp);
+    case MouseEvent::Kind::kWheelDown:
+      return std::string(kKeyDown);
+    case MouseEvent::Kind::kPress:
+      if (event.button != 0) return {};
+      p.lastClick = Cell{event.row, event.col};
+      return std::string(kKeyClick);
+    default:
+      return {};
+  }
+}
+
 int TimeoutMs(std::int64_t until, std::int64_t now) {
   return static_cast<int>(std::max<std::int64_t>(0, until - now) + 1);
 }
@@ -47,6 +64,11 @@ std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
     if (const Woken w = WaitOnce(p, 0); w.error != 0) Unusable("cannot wait for keys", w.error);
     KeyDecoder::Result r = p.keys.Next(p.Now());
     CountAnswers(p);
+    if (r.status == KeyDecoder::Status::kMouse) {
+      std::string key = MouseKey(p, r.mouse);
+      if (!key.empty() && !p.tooSmall) return key;
+      continue;
+    }
     if (r.status == KeyDecoder::Status::kKey) {
       // Keys typed while the page cannot be seen are dropped; Ctrl-C ends the program.
       if (!p.tooSmall) return std::move(r.key);

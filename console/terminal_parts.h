@@ -28,7 +28,9 @@ struct TerminalParts {
         settings(sys),
         modes(BuildModes(ModeChoice{.mouse = options.mouse})),
         out(sys),
-        renderer(session.profile) {}
+        renderer(session.profile) {
+    keys.ReportMouse(options.mouse);
+  }
 
   System& system;
   Session session;

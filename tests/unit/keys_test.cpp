@@ -1,200 +1,102 @@
-// The key decoder: terminal bytes in, PC key results out.
+// The key decoder's keys: the escape sequences of the cursor, editing and function keys with
+// their modifiers, plain bytes, Alt as ESC before a key, the keypad's application forms, keys
+// typed ahead.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <random>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/key_results.h"
+#include "key_testing.h"
 
 namespace {
 
-using console::KeyDecoder;
-using Status = KeyDecoder::Status;
-using Keys = std::vector<std::string>;
+using namespace key_testing;
 
-constexpr std::int64_t kWait = KeyDecoder::kEscapeWaitMs;
-
-// ESC and the rest of a sequence (keeps "\x1b" from swallowing the hex digits after it).
-std::string E(std::string_view rest) {
-  std::string s(rest.size() + 1, '\x1b');
-  rest.copy(s.data() + 1, rest.size());
-  return s;
-}
-// A two-byte result: 0, then the scan code.
-std::string Pc(int code) {
-  return std::string{'\0', static_cast<char>(code)};
-}
-// A one-byte result.
-std::string Ch(int code) {
-  return std::string(1, static_cast<char>(code));
-}
-
-// Bytes as a reader wants them on a failure: ESC [ 1 ; 5 D, é as \xc3 \xa9.
-std::string Show(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    if (c == 0x1B) {
-      out += "ESC";
-    } else if (c > 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-// Key results as "0,72 | a | 27".
-std::string ShowKeys(const Keys& keys) {
-  std::string out;
-  for (const std::string& k : keys) {
-    if (!out.empty()) out += " | ";
-    for (std::size_t i = 0; i < k.size(); ++i) {
-      if (i > 0) out += ',';
-      const unsigned char c = static_cast<unsigned char>(k[i]);
-      out += (k.size() == 1 && c > 0x20 && c < 0x7F) ? std::string(1, static_cast<char>(c))
-                                                     : std::to_string(c);
-    }
-  }
-  return "[" + out + "]";
-}
-
-// One byte that is not 0, or 0 and a scan code.
-bool IsKeyResult(const std::string& k) {
-  return (k.size() == 1 && k[0] != '\0') || (k.size() == 2 && k[0] == '\0' && k[1] != '\0');
-}
-
-// Every key the decoder gives at the time `now`; `last` is the call that gave none.
-struct Drained {
-  Keys keys;
-  KeyDecoder::Result last;
+// The keys' sequences, plain and with Ctrl and Alt.
+const std::vector<Row> kSequences = {
+    {E("[A"), {Pc(72)}},
+    {E("[B"), {Pc(80)}},
+    {E("[C"), {Pc(77)}},
+    {E("[D"), {Pc(75)}},
+    {E("OA"), {Pc(72)}},
+    {E("OB"), {Pc(80)}},
+    {E("OC"), {Pc(77)}},
+    {E("OD"), {Pc(75)}},
+    {E("[H"), {Pc(71)}},
+    {E("[F"), {Pc(79)}},
+    {E("OH"), {Pc(71)}},
+    {E("OF"), {Pc(79)}},
+    {E("[1~"), {Pc(71)}},
+    {E("[4~"), {Pc(79)}},
+    {E("[7~"), {Pc(71)}},
+    {E("[8~"), {Pc(79)}},
+    {E("[5~"), {Pc(73)}},
+    {E("[6~"), {Pc(81)}},
+    {E("[2~"), {Pc(82)}},
+    {E("[3~"), {Pc(83)}},
+    {E("OP"), {Pc(59)}},
+    {E("OQ"), {Pc(60)}},
+    {E("OR"), {Pc(61)}},
+    {E("OS"), {Pc(62)}},
+    {E("[11~"), {Pc(59)}},
+    {E("[12~"), {Pc(60)}},
+    {E("[13~"), {Pc(61)}},
+    {E("[14~"), {Pc(62)}},
+    {E("[[A"), {Pc(59)}},
+    {E("[[B"), {Pc(60)}},
+    {E("[[C"), {Pc(61)}},
+    {E("[[D"), {Pc(62)}},
+    {E("[[E"), {Pc(63)}},
+    {E("[15~"), {Pc(63)}},
+    {E("[17~"), {Pc(64)}},
+    {E("[18~"), {Pc(65)}},
+    {E("[19~"), {Pc(66)}},
+    {E("[20~"), {Pc(67)}},
+    {E("[21~"), {Pc(68)}},
+    {E("[23~"), {Pc(133)}},
+    {E("[24~"), {Pc(134)}},
+    {E("[Z"), {Pc(15)}},
+    {E("OM"), {Ch(13)}},
+    // The older forms of Shift with F1, and the Linux console's Shift-F3 to Shift-F10.
+    {E("O2P"), {Pc(84)}},
+    {E("O1;2P"), {Pc(84)}},
+    {E("O5S"), {Pc(97)}},
+    {E("[25~"), {Pc(86)}},
+    {E("[26~"), {Pc(87)}},
+    {E("[28~"), {Pc(88)}},
+    {E("[29~"), {Pc(89)}},
+    {E("[31~"), {Pc(90)}},
+    {E("[32~"), {Pc(91)}},
+    {E("[33~"), {Pc(92)}},
+    {E("[34~"), {Pc(93)}},
+    // Ctrl with Left, Right, End, Page Down, Home, Page Up, Up, Down, Insert, Delete.
+    {E("[1;5D"), {Pc(115)}},
+    {E("[1;5C"), {Pc(116)}},
+    {E("[1;5F"), {Pc(117)}},
+    {E("[6;5~"), {Pc(118)}},
+    {E("[1;5H"), {Pc(119)}},
+    {E("[5;5~"), {Pc(132)}},
+    {E("[1;5A"), {Pc(141)}},
+    {E("[1;5B"), {Pc(145)}},
+    {E("[2;5~"), {Pc(146)}},
+    {E("[3;5~"), {Pc(147)}},
+    // Alt with Home, Up, Page Up, Left, Right, End, Down, Page Down, Insert, Delete.
+    {E("[1;3H"), {Pc(151)}},
+    {E("[1;3A"), {Pc(152)}},
+    {E("[5;3~"), {Pc(153)}},
+    {E("[1;3D"), {Pc(155)}},
+    {E("[1;3C"), {Pc(157)}},
+    {E("[1;3F"), {Pc(159)}},
+    {E("[1;3B"), {Pc(160)}},
+    {E("[6;3~"), {Pc(161)}},
+    {E("[2;3~"), {Pc(162)}},
+    {E("[3;3~"), {Pc(163)}},
 };
-
-Drained Drain(KeyDecoder& d, std::int64_t now) {
-  Drained out;
-  for (;;) {
-    KeyDecoder::Result r = d.Next(now);
-    if (r.status != Status::kKey) {
-      out.last = r;
-      return out;
-    }
-    EXPECT_TRUE(IsKeyResult(r.key)) << "result " << Show(r.key);
-    out.keys.push_back(r.key);
-    if (out.keys.size() > 100000) {
-      ADD_FAILURE() << "the decoder does not stop giving keys";
-      return out;
-    }
-  }
-}
-
-struct Row {
-  std::string bytes;
-  Keys keys;
-};
-
-// Each row's bytes in one push give its keys at once, without waiting for a deadline, and
-// leave nothing behind.
-void ExpectEachDecodesAtOnce(const std::vector<Row>& rows) {
-  for (const Row& row : rows) {
-    KeyDecoder d;
-    d.Push(row.bytes, 0);
-    Drained got = Drain(d, 0);
-    EXPECT_EQ(ShowKeys(got.keys), ShowKeys(row.keys)) << "input: " << Show(row.bytes);
-    EXPECT_EQ(got.last.status, Status::kNone) << "input: " << Show(row.bytes);
-    EXPECT_EQ(d.Buffered(), 0u) << "input: " << Show(row.bytes);
-  }
-}
 
 TEST(KeyDecoder, DecodesTheTerminalsSequences) {
-  std::vector<Row> rows = {
-      {E("[A"), {Pc(72)}},
-      {E("[B"), {Pc(80)}},
-      {E("[C"), {Pc(77)}},
-      {E("[D"), {Pc(75)}},
-      {E("OA"), {Pc(72)}},
-      {E("OB"), {Pc(80)}},
-      {E("OC"), {Pc(77)}},
-      {E("OD"), {Pc(75)}},
-      {E("[H"), {Pc(71)}},
-      {E("[F"), {Pc(79)}},
-      {E("OH"), {Pc(71)}},
-      {E("OF"), {Pc(79)}},
-      {E("[1~"), {Pc(71)}},
-      {E("[4~"), {Pc(79)}},
-      {E("[7~"), {Pc(71)}},
-      {E("[8~"), {Pc(79)}},
-      {E("[5~"), {Pc(73)}},
-      {E("[6~"), {Pc(81)}},
-      {E("[2~"), {Pc(82)}},
-      {E("[3~"), {Pc(83)}},
-      {E("OP"), {Pc(59)}},
-      {E("OQ"), {Pc(60)}},
-      {E("OR"), {Pc(61)}},
-      {E("OS"), {Pc(62)}},
-      {E("[11~"), {Pc(59)}},
-      {E("[12~"), {Pc(60)}},
-      {E("[13~"), {Pc(61)}},
-      {E("[14~"), {Pc(62)}},
-      {E("[[A"), {Pc(59)}},
-      {E("[[B"), {Pc(60)}},
-      {E("[[C"), {Pc(61)}},
-      {E("[[D"), {Pc(62)}},
-      {E("[[E"), {Pc(63)}},
-      {E("[15~"), {Pc(63)}},
-      {E("[17~"), {Pc(64)}},
-      {E("[18~"), {Pc(65)}},
-      {E("[19~"), {Pc(66)}},
-      {E("[20~"), {Pc(67)}},
-      {E("[21~"), {Pc(68)}},
-      {E("[23~"), {Pc(133)}},
-      {E("[24~"), {Pc(134)}},
-      {E("[Z"), {Pc(15)}},
-      {E("OM"), {Ch(13)}},
-      // The older forms of Shift with F1, and the Linux console's Shift-F3 to Shift-F10.
-      {E("O2P"), {Pc(84)}},
-      {E("O1;2P"), {Pc(84)}},
-      {E("O5S"), {Pc(97)}},
-      {E("[25~"), {Pc(86)}},
-      {E("[26~"), {Pc(87)}},
-      {E("[28~"), {Pc(88)}},
-      {E("[29~"), {Pc(89)}},
-      {E("[31~"), {Pc(90)}},
-      {E("[32~"), {Pc(91)}},
-      {E("[33~"), {Pc(92)}},
-      {E("[34~"), {Pc(93)}},
-      // Ctrl with Left, Right, End, Page Down, Home, Page Up, Up, Down, Insert, Delete.
-      {E("[1;5D"), {Pc(115)}},
-      {E("[1;5C"), {Pc(116)}},
-      {E("[1;5F"), {Pc(117)}},
-      {E("[6;5~"), {Pc(118)}},
-      {E("[1;5H"), {Pc(119)}},
-      {E("[5;5~"), {Pc(132)}},
-      {E("[1;5A"), {Pc(141)}},
-      {E("[1;5B"), {Pc(145)}},
-      {E("[2;5~"), {Pc(146)}},
-      {E("[3;5~"), {Pc(147)}},
-      // Alt with Home, Up, Page Up, Left, Right, End, Down, Page Down, Insert, Delete.
-      {E("[1;3H"), {Pc(151)}},
-      {E("[1;3A"), {Pc(152)}},
-      {E("[5;3~"), {Pc(153)}},
-      {E("[1;3D"), {Pc(155)}},
-      {E("[1;3C"), {Pc(157)}},
-      {E("[1;3F"), {Pc(159)}},
-      {E("[1;3B"), {Pc(160)}},
-      {E("[6;3~"), {Pc(161)}},
-      {E("[2;3~"), {Pc(162)}},
-      {E("[3;3~"), {Pc(163)}},
-  };
+  std::vector<Row> rows = kSequences;
   // Shift (2), Ctrl (5) and Alt (3) with F1 to F12, in the modifier forms.
   const char* const kFKeys[] = {"1;%dP",  "1;%dQ",  "1;%dR",  "1;%dS",  "15;%d~", "17;%d~",
                                 "18;%d~", "19;%d~", "20;%d~", "21;%d~", "23;%d~", "24;%d~"};
@@ -211,554 +113,6 @@ TEST(KeyDecoder, DecodesTheTerminalsSequences) {
   ExpectEachDecodesAtOnce(rows);
 }
 
-// What each terminal sends for its keys in the modes the program sets (application cursor
-// and keypad mode, Alt sending ESC, bracketed paste), and the PC key results they come to.
-// Taken from the terminals' terminfo entries and their documentation; keys a terminal cannot
-// send, or cannot send distinctly, are said so in comments, not made up.
-TEST(KeyDecoder, DecodesWhatEachTerminalSends) {
-  struct TerminalRow {
-    const char* terminal;
-    const char* key;
-    std::string bytes;
-    Keys keys;
-  };
-  const std::vector<TerminalRow> rows = {
-      // xterm: terminfo xterm (kcuu1, kf1...); its documented PC-style function keys and modifier
-      // forms; application keypad SS3 j to y and X.
-      {"xterm", "Up", E("OA"), {Pc(72)}},
-      {"xterm", "Down", E("OB"), {Pc(80)}},
-      {"xterm", "Left", E("OD"), {Pc(75)}},
-      {"xterm", "Right", E("OC"), {Pc(77)}},
-      {"xterm", "Home", E("OH"), {Pc(71)}},
-      {"xterm", "End", E("OF"), {Pc(79)}},
-      {"xterm", "PgUp", E("[5~"), {Pc(73)}},
-      {"xterm", "PgDn", E("[6~"), {Pc(81)}},
-      {"xterm", "Insert", E("[2~"), {Pc(82)}},
-      {"xterm", "Delete", E("[3~"), {Pc(83)}},
-      {"xterm", "F1", E("OP"), {Pc(59)}},
-      {"xterm", "F2", E("OQ"), {Pc(60)}},
-      {"xterm", "F3", E("OR"), {Pc(61)}},
-      {"xterm", "F4", E("OS"), {Pc(62)}},
-      {"xterm", "F5", E("[15~"), {Pc(63)}},
-      {"xterm", "F6", E("[17~"), {Pc(64)}},
-      {"xterm", "F7", E("[18~"), {Pc(65)}},
-      {"xterm", "F8", E("[19~"), {Pc(66)}},
-      {"xterm", "F9", E("[20~"), {Pc(67)}},
-      {"xterm", "F10", E("[21~"), {Pc(68)}},
-      {"xterm", "F11", E("[23~"), {Pc(133)}},
-      {"xterm", "F12", E("[24~"), {Pc(134)}},
-      {"xterm", "Enter", "\r", {Ch(13)}},
-      {"xterm", "keypad Enter", E("OM"), {Ch(13)}},
-      {"xterm", "keypad 5", E("Ou"), {"5"}},
-      {"xterm", "keypad *", E("Oj"), {"*"}},
-      {"xterm", "keypad =", E("OX"), {"="}},
-      {"xterm", "Shift-F1", E("[1;2P"), {Pc(84)}},
-      {"xterm", "Ctrl-F1", E("[1;5P"), {Pc(94)}},
-      {"xterm", "Alt-F1", E("[1;3P"), {Pc(104)}},
-      {"xterm", "Shift-F5", E("[15;2~"), {Pc(88)}},
-      {"xterm", "Shift-Up", E("[1;2A"), {Pc(72)}},
-      {"xterm", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"xterm", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"xterm", "Ctrl-Home", E("[1;5H"), {Pc(119)}},
-      {"xterm", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"xterm", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"xterm", "Ctrl-Delete", E("[3;5~"), {Pc(147)}},
-      {"xterm", "Shift-F3", E("[1;2R"), {Pc(86)}},
-      {"xterm", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"xterm", "Backspace", "\x7f", {Ch(8)}},
-      {"xterm", "Alt-A", E("a"), {Pc(30)}},
-      {"xterm", "Alt-X", E("x"), {Pc(45)}},
-      {"xterm", "paste", E("[200~ebb") + E("[201~"), {}},
-      // xterm without mode 1036 would send Alt-A as the 8-bit character; the program switches the
-      // mode
-      // on.
-      // VTE (GNOME Terminal): terminfo vte.
-      {"vte", "Up", E("OA"), {Pc(72)}},
-      {"vte", "Down", E("OB"), {Pc(80)}},
-      {"vte", "Left", E("OD"), {Pc(75)}},
-      {"vte", "Right", E("OC"), {Pc(77)}},
-      {"vte", "Home", E("OH"), {Pc(71)}},
-      {"vte", "End", E("OF"), {Pc(79)}},
-      {"vte", "PgUp", E("[5~"), {Pc(73)}},
-      {"vte", "PgDn", E("[6~"), {Pc(81)}},
-      {"vte", "Insert", E("[2~"), {Pc(82)}},
-      {"vte", "Delete", E("[3~"), {Pc(83)}},
-      {"vte", "F1", E("OP"), {Pc(59)}},
-      {"vte", "F2", E("OQ"), {Pc(60)}},
-      {"vte", "F3", E("OR"), {Pc(61)}},
-      {"vte", "F4", E("OS"), {Pc(62)}},
-      {"vte", "F5", E("[15~"), {Pc(63)}},
-      {"vte", "F6", E("[17~"), {Pc(64)}},
-      {"vte", "F7", E("[18~"), {Pc(65)}},
-      {"vte", "F8", E("[19~"), {Pc(66)}},
-      {"vte", "F9", E("[20~"), {Pc(67)}},
-      {"vte", "F10", E("[21~"), {Pc(68)}},
-      {"vte", "F11", E("[23~"), {Pc(133)}},
-      {"vte", "F12", E("[24~"), {Pc(134)}},
-      {"vte", "Enter", "\r", {Ch(13)}},
-      {"vte", "keypad Enter", E("OM"), {Ch(13)}},
-      {"vte", "Shift-F1", E("[1;2P"), {Pc(84)}},
-      {"vte", "Ctrl-F1", E("[1;5P"), {Pc(94)}},
-      {"vte", "Alt-F1", E("[1;3P"), {Pc(104)}},
-      {"vte", "Shift-F5", E("[15;2~"), {Pc(88)}},
-      {"vte", "Shift-Up", E("[1;2A"), {Pc(72)}},
-      {"vte", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"vte", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"vte", "Ctrl-Home", E("[1;5H"), {Pc(119)}},
-      {"vte", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"vte", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"vte", "Ctrl-Delete", E("[3;5~"), {Pc(147)}},
-      {"vte", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"vte", "Backspace", "\x7f", {Ch(8)}},
-      {"vte", "Alt-A", E("a"), {Pc(30)}},
-      {"vte", "Alt-X", E("x"), {Pc(45)}},
-      {"vte", "paste", E("[200~ebb") + E("[201~"), {}},
-      // VTE: Shift-PgUp, Shift-PgDn and Shift-Insert are taken by the terminal (scrolling, paste)
-      // and
-      // not sent.
-      // Konsole: terminfo konsole and its default key table (F1 to F4 with modifiers as SS3 m P).
-      {"konsole", "Up", E("OA"), {Pc(72)}},
-      {"konsole", "Down", E("OB"), {Pc(80)}},
-      {"konsole", "Left", E("OD"), {Pc(75)}},
-      {"konsole", "Right", E("OC"), {Pc(77)}},
-      {"konsole", "Home", E("OH"), {Pc(71)}},
-      {"konsole", "End", E("OF"), {Pc(79)}},
-      {"konsole", "PgUp", E("[5~"), {Pc(73)}},
-      {"konsole", "PgDn", E("[6~"), {Pc(81)}},
-      {"konsole", "Insert", E("[2~"), {Pc(82)}},
-      {"konsole", "Delete", E("[3~"), {Pc(83)}},
-      {"konsole", "F1", E("OP"), {Pc(59)}},
-      {"konsole", "F2", E("OQ"), {Pc(60)}},
-      {"konsole", "F3", E("OR"), {Pc(61)}},
-      {"konsole", "F4", E("OS"), {Pc(62)}},
-      {"konsole", "F5", E("[15~"), {Pc(63)}},
-      {"konsole", "F6", E("[17~"), {Pc(64)}},
-      {"konsole", "F7", E("[18~"), {Pc(65)}},
-      {"konsole", "F8", E("[19~"), {Pc(66)}},
-      {"konsole", "F9", E("[20~"), {Pc(67)}},
-      {"konsole", "F10", E("[21~"), {Pc(68)}},
-      {"konsole", "F11", E("[23~"), {Pc(133)}},
-      {"konsole", "F12", E("[24~"), {Pc(134)}},
-      {"konsole", "Enter", "\r", {Ch(13)}},
-      {"konsole", "keypad Enter", "\r", {Ch(13)}},
-      {"konsole", "Shift-F1", E("O2P"), {Pc(84)}},
-      {"konsole", "Ctrl-F1", E("O5P"), {Pc(94)}},
-      {"konsole", "Alt-F1", E("O3P"), {Pc(104)}},
-      {"konsole", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"konsole", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"konsole", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"konsole", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"konsole", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"konsole", "Backspace", "\x7f", {Ch(8)}},
-      {"konsole", "Alt-A", E("a"), {Pc(30)}},
-      {"konsole", "Alt-X", E("x"), {Pc(45)}},
-      {"konsole", "paste", E("[200~ebb") + E("[201~"), {}},
-      // Konsole: Shift-PgUp, Shift-PgDn (and, outside the alternate screen, Shift-Up and
-      // Shift-Down)
-      // scroll its view, Shift-Insert pastes: not sent.
-      // urxvt: terminfo rxvt-unicode and its key code table: ~ plain, $ Shift, ^ Ctrl, @
-      // Ctrl-Shift;
-      // Alt as ESC before the key.
-      {"urxvt", "Up", E("OA"), {Pc(72)}},
-      {"urxvt", "Down", E("OB"), {Pc(80)}},
-      {"urxvt", "Left", E("OD"), {Pc(75)}},
-      {"urxvt", "Right", E("OC"), {Pc(77)}},
-      {"urxvt", "Home", E("[7~"), {Pc(71)}},
-      {"urxvt", "End", E("[8~"), {Pc(79)}},
-      {"urxvt", "PgUp", E("[5~"), {Pc(73)}},
-      {"urxvt", "PgDn", E("[6~"), {Pc(81)}},
-      {"urxvt", "Insert", E("[2~"), {Pc(82)}},
-      {"urxvt", "Delete", E("[3~"), {Pc(83)}},
-      {"urxvt", "F1", E("[11~"), {Pc(59)}},
-      {"urxvt", "F2", E("[12~"), {Pc(60)}},
-      {"urxvt", "F3", E("[13~"), {Pc(61)}},
-      {"urxvt", "F4", E("[14~"), {Pc(62)}},
-      {"urxvt", "F5", E("[15~"), {Pc(63)}},
-      {"urxvt", "F6", E("[17~"), {Pc(64)}},
-      {"urxvt", "F7", E("[18~"), {Pc(65)}},
-      {"urxvt", "F8", E("[19~"), {Pc(66)}},
-      {"urxvt", "F9", E("[20~"), {Pc(67)}},
-      {"urxvt", "F10", E("[21~"), {Pc(68)}},
-      {"urxvt", "F11", E("[23~"), {Pc(133)}},
-      {"urxvt", "F12", E("[24~"), {Pc(134)}},
-      {"urxvt", "Enter", "\r", {Ch(13)}},
-      {"urxvt", "keypad Enter", E("OM"), {Ch(13)}},
-      {"urxvt", "keypad 5", E("Ou"), {"5"}},
-      {"urxvt", "Shift-F3", E("[25~"), {Pc(86)}},
-      {"urxvt", "Shift-F10", E("[34~"), {Pc(93)}},
-      {"urxvt", "Shift-F11", E("[23$"), {Pc(135)}},
-      {"urxvt", "Shift-F12", E("[24$"), {Pc(136)}},
-      {"urxvt", "Ctrl-F1", E("[11^"), {Pc(94)}},
-      {"urxvt", "Ctrl-F10", E("[21^"), {Pc(103)}},
-      {"urxvt", "Ctrl-F12", E("[24^"), {Pc(138)}},
-      {"urxvt", "Ctrl-Shift-F3", E("[25^"), {Pc(96)}},
-      {"urxvt", "Ctrl-Home", E("[7^"), {Pc(119)}},
-      {"urxvt", "Ctrl-End", E("[8^"), {Pc(117)}},
-      {"urxvt", "Ctrl-PgUp", E("[5^"), {Pc(132)}},
-      {"urxvt", "Ctrl-PgDn", E("[6^"), {Pc(118)}},
-      {"urxvt", "Ctrl-Insert", E("[2^"), {Pc(146)}},
-      {"urxvt", "Ctrl-Delete", E("[3^"), {Pc(147)}},
-      {"urxvt", "Shift-Home", E("[7$"), {Pc(71)}},
-      {"urxvt", "Shift-End", E("[8$"), {Pc(79)}},
-      {"urxvt", "Shift-Delete", E("[3$"), {Pc(83)}},
-      {"urxvt", "Ctrl-Shift-End", E("[8@"), {Pc(117)}},
-      {"urxvt", "Shift-Up", E("[a"), {Pc(72)}},
-      {"urxvt", "Ctrl-Up", E("Oa"), {Pc(141)}},
-      {"urxvt", "Ctrl-Left", E("Od"), {Pc(115)}},
-      {"urxvt", "Alt-Up", E("") + E("OA"), {Pc(152)}},
-      {"urxvt", "Alt-F1", E("") + E("[11~"), {Pc(104)}},
-      {"urxvt", "Alt-Ctrl-End", E("") + E("[8^"), {Pc(159)}},
-      {"urxvt", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"urxvt", "Backspace", "\x7f", {Ch(8)}},
-      {"urxvt", "Alt-A", E("a"), {Pc(30)}},
-      {"urxvt", "Alt-X", E("x"), {Pc(45)}},
-      {"urxvt", "paste", E("[200~ebb") + E("[201~"), {}},
-      // urxvt cannot send Shift-F1 and Shift-F2 distinctly: they are ESC [ 23 ~ and ESC [ 24 ~, its
-      // F11 and F12 (so Ctrl-Shift-F1 and -F2 are its Ctrl-F11 and -F12).
-      {"urxvt", "Shift-F1 (= F11)", E("[23~"), {Pc(133)}},
-      // urxvt: Shift-Insert pastes, Shift-PgUp and Shift-PgDn scroll: not sent. Ctrl-Shift can
-      // start
-      // its ISO 14755 character entry.
-      // st: its key table, entries for application cursor and keypad mode (appkey > 0, appcursor >
-      // 0);
-      // terminfo st.
-      {"st", "Up", E("OA"), {Pc(72)}},
-      {"st", "Down", E("OB"), {Pc(80)}},
-      {"st", "Left", E("OD"), {Pc(75)}},
-      {"st", "Right", E("OC"), {Pc(77)}},
-      {"st", "Home", E("[1~"), {Pc(71)}},
-      {"st", "End", E("[4~"), {Pc(79)}},
-      {"st", "PgUp", E("[5~"), {Pc(73)}},
-      {"st", "PgDn", E("[6~"), {Pc(81)}},
-      {"st", "Insert", E("[2~"), {Pc(82)}},
-      {"st", "Delete", E("[3~"), {Pc(83)}},
-      {"st", "F1", E("OP"), {Pc(59)}},
-      {"st", "F2", E("OQ"), {Pc(60)}},
-      {"st", "F3", E("OR"), {Pc(61)}},
-      {"st", "F4", E("OS"), {Pc(62)}},
-      {"st", "F5", E("[15~"), {Pc(63)}},
-      {"st", "F6", E("[17~"), {Pc(64)}},
-      {"st", "F7", E("[18~"), {Pc(65)}},
-      {"st", "F8", E("[19~"), {Pc(66)}},
-      {"st", "F9", E("[20~"), {Pc(67)}},
-      {"st", "F10", E("[21~"), {Pc(68)}},
-      {"st", "F11", E("[23~"), {Pc(133)}},
-      {"st", "F12", E("[24~"), {Pc(134)}},
-      {"st", "Enter", "\r", {Ch(13)}},
-      {"st", "keypad Enter", E("OM"), {Ch(13)}},
-      {"st", "keypad 5", E("Ou"), {"5"}},
-      {"st", "keypad /", E("Oo"), {"/"}},
-      {"st", "Shift-F1", E("[1;2P"), {Pc(84)}},
-      {"st", "Ctrl-F1", E("[1;5P"), {Pc(94)}},
-      {"st", "Alt-F1", E("[1;3P"), {Pc(104)}},
-      {"st", "Shift-F3", E("[1;2R"), {Pc(86)}},
-      {"st", "Shift-Up", E("[1;2A"), {Pc(72)}},
-      {"st", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"st", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"st", "Shift-Home", E("[1;2H"), {Pc(71)}},
-      {"st", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"st", "Shift-End", E("[1;2F"), {Pc(79)}},
-      {"st", "Ctrl-PgUp", E("[5;5~"), {Pc(132)}},
-      {"st", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"st", "Ctrl-Insert", E("[2;5~"), {Pc(146)}},
-      {"st", "Ctrl-Delete", E("[3;5~"), {Pc(147)}},
-      {"st", "Shift-Delete", E("[3;2~"), {Pc(83)}},
-      {"st", "Alt-Enter", E("\r"), {Pc(28)}},
-      {"st", "Alt-Backspace", E("\x7f"), {Pc(14)}},
-      {"st", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"st", "Backspace", "\x7f", {Ch(8)}},
-      {"st", "Alt-A", E("a"), {Pc(30)}},
-      {"st", "Alt-X", E("x"), {Pc(45)}},
-      {"st", "paste", E("[200~ebb") + E("[201~"), {}},
-      // st: Ctrl-Home sends ESC [ 1 ~ in application cursor mode, the same as Home; Shift-Insert
-      // pastes: not sent distinctly.
-      {"st", "Ctrl-Home (= Home)", E("[1~"), {Pc(71)}},
-      // st: with NumLock off the keypad cursor keys send ESC O x, r, t, v in application keypad
-      // mode,
-      // the codes of 8, 2, 4, 6: they type those digits, not the PC keypad arrows.
-      {"st", "keypad Up, NumLock off", E("Ox"), {"8"}},
-      // mlterm: terminfo mlterm.
-      {"mlterm", "Up", E("OA"), {Pc(72)}},
-      {"mlterm", "Down", E("OB"), {Pc(80)}},
-      {"mlterm", "Left", E("OD"), {Pc(75)}},
-      {"mlterm", "Right", E("OC"), {Pc(77)}},
-      {"mlterm", "Home", E("OH"), {Pc(71)}},
-      {"mlterm", "End", E("OF"), {Pc(79)}},
-      {"mlterm", "PgUp", E("[5~"), {Pc(73)}},
-      {"mlterm", "PgDn", E("[6~"), {Pc(81)}},
-      {"mlterm", "Insert", E("[2~"), {Pc(82)}},
-      {"mlterm", "Delete", E("[3~"), {Pc(83)}},
-      {"mlterm", "F1", E("OP"), {Pc(59)}},
-      {"mlterm", "F2", E("OQ"), {Pc(60)}},
-      {"mlterm", "F3", E("OR"), {Pc(61)}},
-      {"mlterm", "F4", E("OS"), {Pc(62)}},
-      {"mlterm", "F5", E("[15~"), {Pc(63)}},
-      {"mlterm", "F6", E("[17~"), {Pc(64)}},
-      {"mlterm", "F7", E("[18~"), {Pc(65)}},
-      {"mlterm", "F8", E("[19~"), {Pc(66)}},
-      {"mlterm", "F9", E("[20~"), {Pc(67)}},
-      {"mlterm", "F10", E("[21~"), {Pc(68)}},
-      {"mlterm", "F11", E("[23~"), {Pc(133)}},
-      {"mlterm", "F12", E("[24~"), {Pc(134)}},
-      {"mlterm", "Enter", "\r", {Ch(13)}},
-      {"mlterm", "keypad Enter", E("OM"), {Ch(13)}},
-      {"mlterm", "Shift-F1", E("[1;2P"), {Pc(84)}},
-      {"mlterm", "Ctrl-F1", E("[1;5P"), {Pc(94)}},
-      {"mlterm", "Alt-F1", E("[1;3P"), {Pc(104)}},
-      {"mlterm", "Shift-F5", E("[15;2~"), {Pc(88)}},
-      {"mlterm", "Shift-Up", E("[1;2A"), {Pc(72)}},
-      {"mlterm", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"mlterm", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"mlterm", "Ctrl-Home", E("[1;5H"), {Pc(119)}},
-      {"mlterm", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"mlterm", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"mlterm", "Ctrl-Delete", E("[3;5~"), {Pc(147)}},
-      {"mlterm", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"mlterm", "Backspace", "\x7f", {Ch(8)}},
-      // mlterm: Alt with a letter is the 8-bit character with its default settings (Alt-A as
-      // a-acute,
-      // which is the character 160), ESC and the letter when set to send ESC.
-      {"mlterm", "Alt-A, 8-bit", "\xc3\xa1", {Ch(160)}},
-      {"mlterm", "Alt-A, ESC", E("a"), {Pc(30)}},
-      // kitty, legacy encoding: terminfo xterm-kitty (here kitty); it has no application keypad
-      // mode:
-      // the keypad sends what the main keys send.
-      {"kitty", "Up", E("OA"), {Pc(72)}},
-      {"kitty", "Down", E("OB"), {Pc(80)}},
-      {"kitty", "Left", E("OD"), {Pc(75)}},
-      {"kitty", "Right", E("OC"), {Pc(77)}},
-      {"kitty", "Home", E("OH"), {Pc(71)}},
-      {"kitty", "End", E("OF"), {Pc(79)}},
-      {"kitty", "PgUp", E("[5~"), {Pc(73)}},
-      {"kitty", "PgDn", E("[6~"), {Pc(81)}},
-      {"kitty", "Insert", E("[2~"), {Pc(82)}},
-      {"kitty", "Delete", E("[3~"), {Pc(83)}},
-      {"kitty", "F1", E("OP"), {Pc(59)}},
-      {"kitty", "F2", E("OQ"), {Pc(60)}},
-      {"kitty", "F3", E("OR"), {Pc(61)}},
-      {"kitty", "F4", E("OS"), {Pc(62)}},
-      {"kitty", "F5", E("[15~"), {Pc(63)}},
-      {"kitty", "F6", E("[17~"), {Pc(64)}},
-      {"kitty", "F7", E("[18~"), {Pc(65)}},
-      {"kitty", "F8", E("[19~"), {Pc(66)}},
-      {"kitty", "F9", E("[20~"), {Pc(67)}},
-      {"kitty", "F10", E("[21~"), {Pc(68)}},
-      {"kitty", "F11", E("[23~"), {Pc(133)}},
-      {"kitty", "F12", E("[24~"), {Pc(134)}},
-      {"kitty", "Enter", "\r", {Ch(13)}},
-      {"kitty", "keypad Enter", "\r", {Ch(13)}},
-      {"kitty", "Shift-F1", E("[1;2P"), {Pc(84)}},
-      {"kitty", "Ctrl-F1", E("[1;5P"), {Pc(94)}},
-      {"kitty", "Alt-F1", E("[1;3P"), {Pc(104)}},
-      {"kitty", "Shift-F5", E("[15;2~"), {Pc(88)}},
-      {"kitty", "Shift-Up", E("[1;2A"), {Pc(72)}},
-      {"kitty", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"kitty", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"kitty", "Ctrl-Home", E("[1;5H"), {Pc(119)}},
-      {"kitty", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"kitty", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"kitty", "Ctrl-Delete", E("[3;5~"), {Pc(147)}},
-      {"kitty", "Shift-F3", E("[13;2~"), {Pc(86)}},
-      {"kitty", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"kitty", "Backspace", "\x7f", {Ch(8)}},
-      {"kitty", "Alt-A", E("a"), {Pc(30)}},
-      {"kitty", "Alt-X", E("x"), {Pc(45)}},
-      {"kitty", "paste", E("[200~ebb") + E("[201~"), {}},
-      // kitty keyboard protocol, all keys as escape codes with event types (left on by a previous
-      // program): CSI code ; modifiers : event u.
-      {"kitty", "a", E("[97u"), {"a"}},
-      {"kitty", "Shift-A", E("[97:65;2u"), {"A"}},
-      {"kitty", "Enter", E("[13u"), {Ch(13)}},
-      {"kitty", "Escape", E("[27u"), {Ch(27)}},
-      {"kitty", "Ctrl-C", E("[99;5u"), {Ch(3)}},
-      {"kitty", "Alt-A", E("[97;3u"), {Pc(30)}},
-      {"kitty", "keypad Enter", E("[57414u"), {Ch(13)}},
-      {"kitty", "keypad 5", E("[57404u"), {"5"}},
-      {"kitty", "Up, press", E("[1;1:1A"), {Pc(72)}},
-      {"kitty", "Up, release", E("[1;1:3A"), {}},
-      {"kitty", "a, release", E("[97;1:3u"), {}},
-      {"kitty", "left Shift", E("[57441;2u"), {}},
-      {"kitty", "F5", E("[15~"), {Pc(63)}},
-      {"kitty", "flags reply", E("[?15u"), {}},
-      // Alacritty: terminfo alacritty.
-      {"alacritty", "Up", E("OA"), {Pc(72)}},
-      {"alacritty", "Down", E("OB"), {Pc(80)}},
-      {"alacritty", "Left", E("OD"), {Pc(75)}},
-      {"alacritty", "Right", E("OC"), {Pc(77)}},
-      {"alacritty", "Home", E("OH"), {Pc(71)}},
-      {"alacritty", "End", E("OF"), {Pc(79)}},
-      {"alacritty", "PgUp", E("[5~"), {Pc(73)}},
-      {"alacritty", "PgDn", E("[6~"), {Pc(81)}},
-      {"alacritty", "Insert", E("[2~"), {Pc(82)}},
-      {"alacritty", "Delete", E("[3~"), {Pc(83)}},
-      {"alacritty", "F1", E("OP"), {Pc(59)}},
-      {"alacritty", "F2", E("OQ"), {Pc(60)}},
-      {"alacritty", "F3", E("OR"), {Pc(61)}},
-      {"alacritty", "F4", E("OS"), {Pc(62)}},
-      {"alacritty", "F5", E("[15~"), {Pc(63)}},
-      {"alacritty", "F6", E("[17~"), {Pc(64)}},
-      {"alacritty", "F7", E("[18~"), {Pc(65)}},
-      {"alacritty", "F8", E("[19~"), {Pc(66)}},
-      {"alacritty", "F9", E("[20~"), {Pc(67)}},
-      {"alacritty", "F10", E("[21~"), {Pc(68)}},
-      {"alacritty", "F11", E("[23~"), {Pc(133)}},
-      {"alacritty", "F12", E("[24~"), {Pc(134)}},
-      {"alacritty", "Enter", "\r", {Ch(13)}},
-      {"alacritty", "keypad Enter", E("OM"), {Ch(13)}},
-      {"alacritty", "Shift-F1", E("[1;2P"), {Pc(84)}},
-      {"alacritty", "Ctrl-F1", E("[1;5P"), {Pc(94)}},
-      {"alacritty", "Alt-F1", E("[1;3P"), {Pc(104)}},
-      {"alacritty", "Shift-F5", E("[15;2~"), {Pc(88)}},
-      {"alacritty", "Shift-Up", E("[1;2A"), {Pc(72)}},
-      {"alacritty", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"alacritty", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"alacritty", "Ctrl-Home", E("[1;5H"), {Pc(119)}},
-      {"alacritty", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"alacritty", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"alacritty", "Ctrl-Delete", E("[3;5~"), {Pc(147)}},
-      {"alacritty", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"alacritty", "Backspace", "\x7f", {Ch(8)}},
-      {"alacritty", "Alt-A", E("a"), {Pc(30)}},
-      {"alacritty", "Alt-X", E("x"), {Pc(45)}},
-      {"alacritty", "paste", E("[200~ebb") + E("[201~"), {}},
-      // tmux: terminfo tmux and the keys tmux itself sends to a pane in application cursor and
-      // keypad
-      // mode, whatever the outer terminal.
-      {"tmux", "Up", E("OA"), {Pc(72)}},
-      {"tmux", "Down", E("OB"), {Pc(80)}},
-      {"tmux", "Left", E("OD"), {Pc(75)}},
-      {"tmux", "Right", E("OC"), {Pc(77)}},
-      {"tmux", "Home", E("[1~"), {Pc(71)}},
-      {"tmux", "End", E("[4~"), {Pc(79)}},
-      {"tmux", "PgUp", E("[5~"), {Pc(73)}},
-      {"tmux", "PgDn", E("[6~"), {Pc(81)}},
-      {"tmux", "Insert", E("[2~"), {Pc(82)}},
-      {"tmux", "Delete", E("[3~"), {Pc(83)}},
-      {"tmux", "F1", E("OP"), {Pc(59)}},
-      {"tmux", "F2", E("OQ"), {Pc(60)}},
-      {"tmux", "F3", E("OR"), {Pc(61)}},
-      {"tmux", "F4", E("OS"), {Pc(62)}},
-      {"tmux", "F5", E("[15~"), {Pc(63)}},
-      {"tmux", "F6", E("[17~"), {Pc(64)}},
-      {"tmux", "F7", E("[18~"), {Pc(65)}},
-      {"tmux", "F8", E("[19~"), {Pc(66)}},
-      {"tmux", "F9", E("[20~"), {Pc(67)}},
-      {"tmux", "F10", E("[21~"), {Pc(68)}},
-      {"tmux", "F11", E("[23~"), {Pc(133)}},
-      {"tmux", "F12", E("[24~"), {Pc(134)}},
-      {"tmux", "Enter", "\r", {Ch(13)}},
-      {"tmux", "keypad Enter", E("OM"), {Ch(13)}},
-      {"tmux", "keypad 5", E("Ou"), {"5"}},
-      {"tmux", "keypad -", E("Om"), {"-"}},
-      {"tmux", "Shift-F1", E("[1;2P"), {Pc(84)}},
-      {"tmux", "Ctrl-F1", E("[1;5P"), {Pc(94)}},
-      {"tmux", "Alt-F1", E("[1;3P"), {Pc(104)}},
-      {"tmux", "Shift-F5", E("[15;2~"), {Pc(88)}},
-      {"tmux", "Shift-Up", E("[1;2A"), {Pc(72)}},
-      {"tmux", "Ctrl-Up", E("[1;5A"), {Pc(141)}},
-      {"tmux", "Alt-Up", E("[1;3A"), {Pc(152)}},
-      {"tmux", "Ctrl-Home", E("[1;5H"), {Pc(119)}},
-      {"tmux", "Ctrl-End", E("[1;5F"), {Pc(117)}},
-      {"tmux", "Ctrl-PgDn", E("[6;5~"), {Pc(118)}},
-      {"tmux", "Ctrl-Delete", E("[3;5~"), {Pc(147)}},
-      {"tmux", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"tmux", "Backspace", "\x7f", {Ch(8)}},
-      {"tmux", "Alt-A", E("a"), {Pc(30)}},
-      {"tmux", "Alt-X", E("x"), {Pc(45)}},
-      {"tmux", "paste", E("[200~ebb") + E("[201~"), {}},
-      // GNU screen: terminfo screen, and its application keypad table (SS3 p to y, k, m, j, o, X,
-      // n,
-      // l, M).
-      {"screen", "Up", E("OA"), {Pc(72)}},
-      {"screen", "Down", E("OB"), {Pc(80)}},
-      {"screen", "Left", E("OD"), {Pc(75)}},
-      {"screen", "Right", E("OC"), {Pc(77)}},
-      {"screen", "Home", E("[1~"), {Pc(71)}},
-      {"screen", "End", E("[4~"), {Pc(79)}},
-      {"screen", "PgUp", E("[5~"), {Pc(73)}},
-      {"screen", "PgDn", E("[6~"), {Pc(81)}},
-      {"screen", "Insert", E("[2~"), {Pc(82)}},
-      {"screen", "Delete", E("[3~"), {Pc(83)}},
-      {"screen", "F1", E("OP"), {Pc(59)}},
-      {"screen", "F2", E("OQ"), {Pc(60)}},
-      {"screen", "F3", E("OR"), {Pc(61)}},
-      {"screen", "F4", E("OS"), {Pc(62)}},
-      {"screen", "F5", E("[15~"), {Pc(63)}},
-      {"screen", "F6", E("[17~"), {Pc(64)}},
-      {"screen", "F7", E("[18~"), {Pc(65)}},
-      {"screen", "F8", E("[19~"), {Pc(66)}},
-      {"screen", "F9", E("[20~"), {Pc(67)}},
-      {"screen", "F10", E("[21~"), {Pc(68)}},
-      {"screen", "F11", E("[23~"), {Pc(133)}},
-      {"screen", "F12", E("[24~"), {Pc(134)}},
-      {"screen", "Enter", "\r", {Ch(13)}},
-      {"screen", "keypad Enter", E("OM"), {Ch(13)}},
-      {"screen", "keypad 5", E("Ou"), {"5"}},
-      {"screen", "keypad +", E("Ok"), {"+"}},
-      {"screen", "Shift-Tab", E("[Z"), {Pc(15)}},
-      {"screen", "Backspace", "\x7f", {Ch(8)}},
-      {"screen", "Alt-A", E("a"), {Pc(30)}},
-      // GNU screen: its terminfo entry has no modified cursor or function keys; Shift, Ctrl and Alt
-      // with them reach the program as the outer terminal sends them, when screen passes them at
-      // all.
-      // Linux console: terminfo linux; the kernel sends ESC O and a letter for the cursor keys in
-      // application cursor mode, and the VT220 keypad in application keypad mode.
-      {"linux", "Up", E("OA"), {Pc(72)}},
-      {"linux", "Down", E("OB"), {Pc(80)}},
-      {"linux", "Left", E("OD"), {Pc(75)}},
-      {"linux", "Right", E("OC"), {Pc(77)}},
-      {"linux", "Home", E("[1~"), {Pc(71)}},
-      {"linux", "End", E("[4~"), {Pc(79)}},
-      {"linux", "PgUp", E("[5~"), {Pc(73)}},
-      {"linux", "PgDn", E("[6~"), {Pc(81)}},
-      {"linux", "Insert", E("[2~"), {Pc(82)}},
-      {"linux", "Delete", E("[3~"), {Pc(83)}},
-      {"linux", "F1", E("[[A"), {Pc(59)}},
-      {"linux", "F2", E("[[B"), {Pc(60)}},
-      {"linux", "F3", E("[[C"), {Pc(61)}},
-      {"linux", "F4", E("[[D"), {Pc(62)}},
-      {"linux", "F5", E("[[E"), {Pc(63)}},
-      {"linux", "F6", E("[17~"), {Pc(64)}},
-      {"linux", "F7", E("[18~"), {Pc(65)}},
-      {"linux", "F8", E("[19~"), {Pc(66)}},
-      {"linux", "F9", E("[20~"), {Pc(67)}},
-      {"linux", "F10", E("[21~"), {Pc(68)}},
-      {"linux", "F11", E("[23~"), {Pc(133)}},
-      {"linux", "F12", E("[24~"), {Pc(134)}},
-      {"linux", "Enter", "\r", {Ch(13)}},
-      {"linux", "keypad Enter", E("OM"), {Ch(13)}},
-      {"linux", "keypad 5", E("Ou"), {"5"}},
-      {"linux", "keypad .", E("On"), {"."}},
-      {"linux", "Shift-F3", E("[25~"), {Pc(86)}},
-      {"linux", "Shift-F10", E("[34~"), {Pc(93)}},
-      {"linux", "Backspace", "\x7f", {Ch(8)}},
-      {"linux", "Alt-A", E("a"), {Pc(30)}},
-      {"linux", "Alt-X", E("x"), {Pc(45)}},
-      // Linux console: Shift-F1 and Shift-F2 are ESC [ 23 ~ and ESC [ 24 ~, its F11 and F12;
-      // Shift-Tab
-      // is ESC Tab, the same as Alt-Tab (ESC [ Z with some keymaps).
-      {"linux", "Shift-F1 (= F11)", E("[23~"), {Pc(133)}},
-      {"linux", "Shift-Tab (= Alt-Tab)", E("\t"), {Pc(165)}},
-      // Linux console: the keypad's top row sends the VT220 PF keys (/ as ESC O Q, * as ESC O R, -
-      // as
-      // ESC O S), which are F2, F3, F4 elsewhere, and + sends the VT220 comma, ESC O l: they cannot
-      // type / * - + distinctly.
-      {"linux", "keypad -", E("OS"), {Pc(62)}},
-      {"linux", "keypad +", E("Ol"), {","}},
-      // Linux console: Ctrl and Shift with the cursor and editing keys send the plain key; Alt with
-      // F1
-      // to F12 and with Left and Right switch consoles; no bracketed paste.
-  };
-  for (const TerminalRow& row : rows) {
-    KeyDecoder d;
-    d.Push(row.bytes, 0);
-    Drained got = Drain(d, 0);
-    EXPECT_EQ(ShowKeys(got.keys), ShowKeys(row.keys))
-        << row.terminal << ", " << row.key << ": " << Show(row.bytes);
-    EXPECT_EQ(got.last.status, Status::kNone) << row.terminal << ", " << row.key;
-  }
-}
-
 TEST(KeyDecoder, CombinesModifiersAsThePcDoes) {
   ExpectEachDecodesAtOnce({
       {E("[1;7P"), {Pc(104)}},   // Ctrl-Alt: Alt wins
@@ -773,10 +127,16 @@ TEST(KeyDecoder, CombinesModifiersAsThePcDoes) {
       {E("O5M"), {Ch(13)}},      // Ctrl with keypad Enter: Enter
       {E("[1;A"), {Pc(72)}},     // an empty modifier is none
       {E("[1;1A"), {Pc(72)}},
-      {E("Oa"), {Pc(141)}},  // Ctrl-Up, older form
-      {E("Od"), {Pc(115)}},  // Ctrl-Left, older form
-      {E("[a"), {Pc(72)}},   // Shift-Up, older form
-      {E("[c"), {Pc(77)}},   // Shift-Right, older form
+      // The older forms of urxvt: Shift with the arrows as CSI a to d (Shift adds nothing to
+      // an arrow on the PC), Ctrl with them as SS3 a to d.
+      {E("[a"), {Pc(72)}},
+      {E("[b"), {Pc(80)}},
+      {E("[c"), {Pc(77)}},
+      {E("[d"), {Pc(75)}},
+      {E("Oa"), {Pc(141)}},
+      {E("Ob"), {Pc(145)}},
+      {E("Oc"), {Pc(116)}},
+      {E("Od"), {Pc(115)}},
   });
 }
 
@@ -791,7 +151,7 @@ TEST(KeyDecoder, DecodesPlainBytes) {
       {"\b", {Ch(8)}},
       {"\r", {Ch(13)}},
       {"\t", {Ch(9)}},
-      {"\n", {Ch(10)}},
+      {"\n", {Ch(13)}},   // a line feed typed at a terminal: Enter (the keypad's, on some)
       {"\x03", {Ch(3)}},  // Ctrl-C
       {"\x1a", {Ch(26)}},
       {"\x1c", {Ch(28)}},
@@ -818,6 +178,8 @@ TEST(KeyDecoder, EscapeWithACharacterIsAlt) {
       {E("\r"), {Pc(28)}},
       {E("\t"), {Pc(165)}},
       {E(";"), {Pc(39)}},
+      {E("\""), {Pc(40)}},
+      {E("\n"), {Pc(28)}},  // Alt-Enter, as the line feed is Enter
       {E("/"), {Pc(53)}},
       // No PC code: ESC and the character give nothing, the next key comes out.
       {E(" x"), {"x"}},
@@ -839,54 +201,6 @@ TEST(KeyDecoder, EscapeWithACharacterIsAlt) {
   });
 }
 
-TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
-  const std::string longCsi = E("[") + std::string(200, '1') + "A";
-  const std::string longOsc = E("]52;c;") + std::string(3000, 'Q') + "\a";
-  ExpectEachDecodesAtOnce({
-      {E("[Mabc") + "x", {"x"}},                     // mouse, legacy: three raw bytes, letters here
-      {E("[M \xff\x80") + "x", {"x"}},               // mouse, legacy, far corner
-      {E("[M") + E("[A") + "x", {"x"}},              // the raw bytes may even be ESC [ A
-      {E("[<0;12;5M") + "x", {"x"}},                 // mouse, SGR, press
-      {E("[<64;1;1m") + "x", {"x"}},                 // mouse, SGR, release
-      {E("[32;10;5M") + "x", {"x"}},                 // mouse, decimal
-      {E("[I") + "x", {"x"}},                        // focus in
-      {E("[O") + "x", {"x"}},                        // focus out
-      {E("[201~") + "x", {"x"}},                     // a paste's end, with no start
-      {E("]11;rgb:0000/0000/0000\a") + "x", {"x"}},  // OSC ended by BEL
-      {E("]10;rgb:ffff/ffff/ffff") + E("\\") + "x", {"x"}},  // OSC ended by ESC '\'
-      {E("P1$r0m") + E("\\") + "x", {"x"}},                  // DCS
-      {E("_Gi=1;OK") + E("\\") + "x", {"x"}},                // APC
-      {E("^privacy") + E("\\") + "x", {"x"}},                // PM
-      {E("Xstring") + E("\\") + "x", {"x"}},                 // SOS
-      {E("]0;title") + E("[A"), {Pc(72)}},  // an ESC cuts a string short and starts a key
-      {E("[99~") + "x", {"x"}},
-      {E("[0A") + "x", {"x"}},
-      {E("[1;5Y") + "x", {"x"}},
-      {E("[?1;2c") + "x", {"x"}},   // device attributes
-      {E("[24;80R") + "x", {"x"}},  // cursor position
-      {E("[>1;4000;0c") + "x", {"x"}},
-      {E("[2 q") + "x", {"x"}},               // an intermediate byte
-      {E("[1;5;3A") + "x", {"x"}},            // three parameters
-      {E("[1;5:3A") + "x", {"x"}},            // a sub-parameter
-      {E("[57441u") + "x", {"x"}},            // kitty protocol: Shift pressed alone
-      {E("[?1u") + "x", {"x"}},               // kitty protocol: its flags
-      {E("[M \xc3\xa8") + "B" + "x", {"x"}},  // mouse, UTF-8 values: column 200
-      {E("[M\xc3\xa0\xc3\xa8\xc3\xa9") + "x", {"x"}},
-      {E("[[Z") + "x", {"x"}},
-      {E("Oz") + "x", {"x"}},
-      {E("O1;5z") + "x", {"x"}},
-      {longCsi + "x", {"x"}},
-      {longOsc + "x", {"x"}},
-      // A sequence broken by a byte that no sequence holds: dropped up to that byte.
-      {E("[1;\r"), {Ch(13)}},
-      {E("[12") + E("OP"), {Pc(59)}},
-      {E("[[\x01"), {Ch(1)}},
-      // ESC [ or ESC O directly before such a byte: Alt with [ or O.
-      {E("[\r"), {Pc(26), Ch(13)}},
-      {E("O") + E("[B"), {Pc(24), Pc(80)}},
-  });
-}
-
 TEST(KeyDecoder, DecodesTheKeypadInApplicationMode) {
   std::vector<Row> rows =
       {
@@ -898,526 +212,11 @@ TEST(KeyDecoder, DecodesTheKeypadInApplicationMode) {
   ExpectEachDecodesAtOnce(rows);
 }
 
-TEST(KeyDecoder, DecodesTheKittyKeyboardProtocol) {
-  ExpectEachDecodesAtOnce({
-      {E("[97u"), {"a"}},
-      {E("[97;2u"), {"A"}},     // Shift, no shifted key reported: the letter's capital
-      {E("[97:65;2u"), {"A"}},  // the shifted key reported
-      {E("[49:33;2u"), {"!"}},
-      {E("[49;2u"), {"1"}},        // Shift with a key it is not reported for: the code
-      {E("[97;65u"), {"A"}},       // Caps Lock
-      {E("[97;66u"), {"a"}},       // Caps Lock and Shift
-      {E("[97;;65u"), {"A"}},      // the text reported
-      {E("[0;;233u"), {Ch(130)}},  // only the text: é
-      {E("[233u"), {Ch(130)}},
-      {E("[8364u") + "x", {"x"}},  // not in the code page
-      {E("[13u"), {Ch(13)}},
-      {E("[9u"), {Ch(9)}},
-      {E("[127u"), {Ch(8)}},
-      {E("[27u"), {Ch(27)}},
-      {E("[9;2u"), {Pc(15)}},  // Shift-Tab
-      {E("[9;5u"), {Pc(148)}},
-      {E("[13;5u"), {Ch(10)}},
-      {E("[127;5u"), {Ch(127)}},
-      {E("[99;5u"), {Ch(3)}},  // Ctrl-C
-      {E("[97;5u"), {Ch(1)}},
-      {E("[122;6u"), {Ch(26)}},  // Ctrl-Shift-Z
-      {E("[91;5u"), {Ch(27)}},
-      {E("[50;5u"), {Pc(3)}},
-      {E("[49;5u") + "x", {"x"}},  // Ctrl-1: no PC code
-      {E("[97;3u"), {Pc(30)}},     // Alt-A
-      {E("[97;33u"), {Pc(30)}},    // Meta counts as Alt
-      {E("[120;7u"), {Pc(45)}},    // Ctrl-Alt-X: Alt wins
-      {E("[49;3u"), {Pc(120)}},
-      {E("[13;3u"), {Pc(28)}},
-      {E("[27;3u"), {Pc(1)}},
-      {E("[233;3u") + "x", {"x"}},   // Alt with a letter beyond ASCII: no PC code
-      {E("[97;9u"), {"a"}},          // Super: no PC meaning
-      {E("[97;1:1u"), {"a"}},        // press
-      {E("[97;1:2u"), {"a"}},        // repeat
-      {E("[97;1:3u") + "x", {"x"}},  // release
-      {E("[57399u"), {"0"}},
-      {E("[57404;129u"), {"5"}},  // with Num Lock
-      {E("[57408u"), {"9"}},
-      {E("[57409u"), {"."}},
-      {E("[57410u"), {"/"}},
-      {E("[57411u"), {"*"}},
-      {E("[57412u"), {"-"}},
-      {E("[57413u"), {"+"}},
-      {E("[57414u"), {Ch(13)}},
-      {E("[57415u"), {"="}},
-      {E("[57416u"), {","}},
-      {E("[57417u"), {Pc(75)}},
-      {E("[57419u"), {Pc(72)}},
-      {E("[57420;5u"), {Pc(145)}},  // Ctrl with the keypad's Down
-      {E("[57426u"), {Pc(83)}},
-      {E("[57442;5u") + "x", {"x"}},    // Ctrl pressed alone
-      {E("[57447;2:3u") + "x", {"x"}},  // right Shift released
-      {E("[57454u") + "x", {"x"}},      // the last modifier key
-      {E("[57358u") + "x", {"x"}},      // Caps Lock
-      {E("[57376u") + "x", {"x"}},      // F13
-      {E("[57428u") + "x", {"x"}},      // a media key
-      // The legacy forms with the event type.
-      {E("[1;5:2A"), {Pc(141)}},
-      {E("[1;1:3A") + "x", {"x"}},
-      {E("[13;2~"), {Pc(86)}},  // kitty's Shift-F3 (ESC [ 1 ; 2 R is the same as a report)
-      {E("[13;2:3~") + "x", {"x"}},
-      {E("[3;1:1~"), {Pc(83)}},
-  });
-}
-
-TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
-  struct AnswerRow {
-    std::string bytes;
-    std::size_t pieceSize;
-    Keys keys;
-    std::size_t answers;
-  };
-  const std::string three = E("[?62;22c") + "a" + E("[?1;2c") + E("[?6c");
-  const std::vector<AnswerRow> rows = {
-      {three, three.size(), {"a"}, 3},
-      {three, 1, {"a"}, 3},                     // split anywhere
-      {E("[>1;4000;0c") + "a", 100, {"a"}, 0},  // secondary attributes: not counted
-      {E("[1;2R"), 100, {Pc(86)}, 0},           // a cursor position report: Shift-F3
-      {E("[?1u"), 100, {}, 0},                  // the kitty protocol's flags
-  };
-  for (const AnswerRow& row : rows) {
-    SCOPED_TRACE("input: " + Show(row.bytes) + " in pieces of " + std::to_string(row.pieceSize));
-    KeyDecoder d;
-    Keys keys;
-    for (std::size_t at = 0; at < row.bytes.size(); at += row.pieceSize) {
-      d.Push(std::string_view(row.bytes).substr(at, row.pieceSize), 0);
-      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
-    }
-    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
-    EXPECT_EQ(d.TakeAnswers(), row.answers);
-    EXPECT_EQ(d.TakeAnswers(), 0u);
-  }
-  // A reply whose ESC was given out alone before the rest came.
-  KeyDecoder d;
-  d.Push(E(""), 0);
-  EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
-  d.Push("[?62;22c", kWait + 10);
-  EXPECT_EQ(ShowKeys(Drain(d, kWait + 10).keys), ShowKeys({}));
-  EXPECT_EQ(d.TakeAnswers(), 1u);
-}
-
-TEST(KeyDecoder, DropsABracketedPaste) {
-  const std::string start = E("[200~");
-  const std::string end = E("[201~");
-  // Pasted text never comes out, whatever it holds and however it is split.
-  const std::string pasted =
-      start + "hello world" + E("[A") + E("") + E("[201") + "x" + E("[20") + "\r" + end + "b";
-  for (std::size_t piece : {pasted.size(), std::size_t{1}, std::size_t{4}}) {
-    SCOPED_TRACE("pieces of " + std::to_string(piece));
-    KeyDecoder d;
-    Keys keys;
-    for (std::size_t at = 0; at < pasted.size(); at += piece) {
-      d.Push(std::string_view(pasted).substr(at, piece), 0);
-      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
-    }
-    EXPECT_EQ(ShowKeys(keys), ShowKeys({"b"}));
-    EXPECT_FALSE(d.InPaste());
-  }
-  {
-    // A paste whose end never comes is over kPasteLimitMs after it began.
-    KeyDecoder d;
-    d.Push(start + "exit", 0);
-    Drained got = Drain(d, 0);
-    EXPECT_TRUE(d.InPaste());
-    EXPECT_EQ(got.last.status, Status::kNeedMore);
-    EXPECT_EQ(got.last.deadlineMs, KeyDecoder::kPasteLimitMs);
-    d.Push("more", 1000);
-    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys({}));
-    d.Push("b", KeyDecoder::kPasteLimitMs);
-    EXPECT_EQ(ShowKeys(Drain(d, KeyDecoder::kPasteLimitMs).keys), ShowKeys({"b"}));
-    EXPECT_FALSE(d.InPaste());
-  }
-  {
-    // ... or past kMaxPaste bytes.
-    KeyDecoder d;
-    d.Push(start + std::string(KeyDecoder::kMaxPaste, 'e') + "b", 0);
-    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({"b"}));
-    EXPECT_FALSE(d.InPaste());
-  }
-}
-
-TEST(KeyDecoder, EndsAStringAtItsEndOrItsBounds) {
-  ExpectEachDecodesAtOnce({
-      {E("]0;title\x9c") + "x", {"x"}},  // the 8-bit string terminator
-      // 0x9C inside a UTF-8 character (U+00DC) does not end the string: BEL does.
-      {E("]0;\xc3\x9c") + "\a" + "x", {"x"}},
-      {E("P\xe2\x82") + "\x9c" + "\a" + "x", {"x"}},
-      {E("]") + std::string(KeyDecoder::kMaxString, 'Q') + "b", {"b"}},  // past its bound
-  });
-  // An unterminated string, then 'b' every 40 ms: a 'b' comes out within a second, and no
-  // byte of the string does.
-  KeyDecoder d;
-  d.Push(E("]0;title"), 0);
-  Keys keys;
-  std::int64_t firstB = -1;
-  for (std::int64_t now = 40; now <= 1000; now += 40) {
-    d.Push("b", now);
-    for (std::string& k : Drain(d, now).keys) {
-      if (firstB < 0) firstB = now;
-      keys.push_back(k);
-    }
-  }
-  EXPECT_GE(firstB, 0) << "no b came out";
-  EXPECT_LE(firstB, 1000);
-  EXPECT_EQ(keys.size(), static_cast<std::size_t>((1000 - firstB) / 40 + 1));
-  for (const std::string& k : keys) EXPECT_EQ(k, "b");
-}
-
-TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
-  ExpectEachDecodesAtOnce({
-      {"\xc3\xa9", {Ch(130)}},       // é
-      {"\xc3\xbc", {Ch(129)}},       // ü
-      {"\xc2\xa3", {Ch(156)}},       // £
-      {"\xe2\x96\x91", {Ch(176)}},   // light shade
-      {"\xce\xb1", {Ch(224)}},       // alpha
-      {"\xe2\x82\xacx", {"x"}},      // euro sign: not in the code page
-      {"\xf0\x9f\x98\x80x", {"x"}},  // an emoji
-      {"\xc2\x85x", {"x"}},          // a C1 control
-      {"\x80x", {"x"}},              // a lone continuation byte
-      {"\xc0\xafx", {"x"}},          // an overlong form
-      {"\xf0\x80\x81\x81x", {"x"}},  // an overlong 4-byte form of A
-      {"\xed\xa0\x80x", {"x"}},      // a surrogate
-      {"\xf4\x90\x80\x80x", {"x"}},  // beyond U+10FFFF
-      {"\xf5\xffx", {"x"}},
-      {"\xc3"
-       "A",
-       {"A"}},  // a broken character: the next byte counts again
-      {"\xe2\x96"
-       "x\xc3\xa9",
-       {"x", Ch(130)}},
-  });
-}
-
 TEST(KeyDecoder, DeliversTypedAheadKeysInOrder) {
   const std::string bytes = std::string("a") + E("[A") + "B" + E("OP") + "\xc3\xa9\r" + E("[24~") +
                             "\x7f" + E("[<0;1;1M") + E("x") + "7";
   ExpectEachDecodesAtOnce(
       {{bytes, {"a", Pc(72), "B", Pc(59), Ch(130), Ch(13), Pc(134), Ch(8), Pc(45), "7"}}});
-}
-
-// Row: what was pushed at 1000 ms, the keys it gives before its deadline, and those it gives
-// from the deadline on.
-struct TimedRow {
-  std::string bytes;
-  Keys before;
-  Keys after;
-};
-
-TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
-  const std::vector<TimedRow> rows = {
-      {E(""), {}, {Ch(27)}},             // a lone Escape
-      {E(E("")), {}, {Ch(27), Ch(27)}},  // ESC ESC may still be Alt with a key
-      {std::string("a") + E(""), {"a"}, {Ch(27)}},
-      {E("O"), {}, {Pc(24)}},  // Alt-O
-      {E("["), {}, {Pc(26)}},  // Alt-[
-      {E("P"), {}, {Pc(25)}},  // Alt-P
-      {E("X"), {}, {Pc(45)}},  // Alt-X
-      {E("]"), {}, {Pc(27)}},  // Alt-]
-      {E("[1;5"), {}, {}},
-      {E("[["), {}, {}},
-      {E("[M"), {}, {}},
-      {E("[Ma"), {}, {}},
-      {E("O1"), {}, {}},
-      {E("[") + std::string(60, '1'), {}, {}},
-      {"\xc3", {}, {}},
-      {"\xf0\x9f\x98", {}, {}},
-      {E("\xc3"), {}, {}},
-      {E("]0;title"), {}, {}},  // a string that stops arriving is abandoned
-      {E("P1$r"), {}, {}},
-      {E("]0;t") + E(""), {}, {}},  // with the ESC it left at the end
-  };
-  for (const TimedRow& row : rows) {
-    SCOPED_TRACE("input: " + Show(row.bytes));
-    KeyDecoder d;
-    d.Push(row.bytes, 1000);
-    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys(row.before));
-    KeyDecoder::Result r = d.Next(1000 + kWait - 1);
-    EXPECT_EQ(r.status, Status::kNeedMore);
-    EXPECT_EQ(r.deadlineMs, 1000 + kWait);
-    Drained after = Drain(d, 1000 + kWait);
-    EXPECT_EQ(ShowKeys(after.keys), ShowKeys(row.after));
-    EXPECT_EQ(after.last.status, Status::kNone);
-    EXPECT_EQ(d.Buffered(), 0u);
-    d.Push("x", 2000);  // nothing is left over to swallow the next key
-    EXPECT_EQ(ShowKeys(Drain(d, 2000).keys), ShowKeys({"x"}));
-  }
-}
-
-TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
-  // The rest was pushed long after the deadline, but before the decoder was asked again: it
-  // had been waiting in the kernel while the program was busy, so it belongs to the sequence.
-  struct LateRow {
-    std::string first;
-    std::string late;
-    Keys keys;
-  };
-  const std::vector<LateRow> rows = {
-      {E(""), "a", {Pc(30)}},
-      {E(""), "[B", {Pc(80)}},
-      {E("["), "A", {Pc(72)}},
-      {E("O"), "P", {Pc(59)}},
-      {E("[1;5"), "D", {Pc(115)}},
-      {"\xc3", "\xa9", {Ch(130)}},
-      {E(""), std::string{'x', '\x1b'}, {Pc(45)}},
-  };
-  for (const LateRow& row : rows) {
-    SCOPED_TRACE("input: " + Show(row.first) + ", then " + Show(row.late));
-    KeyDecoder d;
-    d.Push(row.first, 0);
-    EXPECT_EQ(d.Next(0).status, Status::kNeedMore);
-    d.Push(row.late, 1000);
-    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys(row.keys));
-  }
-}
-
-TEST(KeyDecoder, SwallowsTheLateRestOfASequence) {
-  // `first` at 0 is given out (or dropped) at its deadline; then `pieces` arrive, each at its
-  // time. A rest that completes the sequence within the window gives nothing.
-  struct LateRow {
-    std::string first;
-    std::vector<std::pair<std::int64_t, std::string>> pieces;
-    Keys keys;
-  };
-  constexpr std::int64_t kGivenOut = kWait;
-  constexpr std::int64_t kWindowEnd = kGivenOut + KeyDecoder::kLateRestMs;
-  const std::vector<LateRow> rows = {
-      {E(""), {{60, "[B"}}, {Ch(27)}},
-      {E("["), {{60, "A"}}, {Pc(26)}},  // Alt-[: nothing a menu acts on
-      {E("O"), {{60, "P"}}, {Pc(24)}},
-      {E("[1;5"), {{60, "D"}}, {}},
-      {E(""), {{60, "[1;"}, {60 + kWait + 10, "5D"}}, {Ch(27)}},  // cut twice
-      {E(""), {{kWindowEnd, "OA"}}, {Ch(27)}},
-      {E(""), {{60, "[?62;22c"}}, {Ch(27)}},
-      {E(""), {{60, "[200~hello" + E("[201~") + "b"}}, {Ch(27), "b"}},  // still a paste
-      // Not the rest of a sequence: keys.
-      {E(""), {{60, "x"}}, {Ch(27), "x"}},
-      {E(""), {{60, "[\r"}}, {Ch(27), "[", Ch(13)}},
-      {E(""), {{60, E("[B")}}, {Ch(27), Pc(80)}},
-      {E(""), {{kWindowEnd + 1, "[B"}}, {Ch(27), "[", "B"}},
-      {E("["), {{kWindowEnd + 1, "A"}}, {Pc(26), "A"}},
-  };
-  for (const LateRow& row : rows) {
-    SCOPED_TRACE("input: " + Show(row.first) + ", then " + Show(row.pieces[0].second));
-    KeyDecoder d;
-    Keys keys;
-    auto drain = [&](std::int64_t now) {
-      for (std::string& k : Drain(d, now).keys) keys.push_back(k);
-    };
-    d.Push(row.first, 0);
-    drain(0);
-    drain(kGivenOut);
-    for (const auto& [at, bytes] : row.pieces) {
-      drain(at);
-      d.Push(bytes, at);
-      drain(at);
-    }
-    drain(10000);
-    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
-    EXPECT_EQ(d.Next(10000).status, Status::kNone);
-  }
-}
-
-TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
-  const std::vector<Row> rows = {
-      {E("[1;5D"), {Pc(115)}},
-      {E("OP"), {Pc(59)}},
-      {E("[15;2~"), {Pc(88)}},
-      {E("[[E"), {Pc(63)}},
-      {E("O1;3Q"), {Pc(105)}},
-      {"\xc3\xa9", {Ch(130)}},
-      {"\xe2\x96\x91", {Ch(176)}},
-      {E("[<0;10;5M") + "x", {"x"}},
-      {E("[Mabc") + "x", {"x"}},
-      {E("]0;title\a") + "x", {"x"}},
-      {E("P1$r0m") + E("\\") + "x", {"x"}},
-  };
-  for (const Row& row : rows) {
-    for (std::size_t split = 1; split < row.bytes.size(); ++split) {
-      SCOPED_TRACE("input: " + Show(row.bytes) + ", split after " + std::to_string(split));
-      KeyDecoder d;
-      d.Push(row.bytes.substr(0, split), 0);
-      Keys keys = Drain(d, 0).keys;
-      d.Push(row.bytes.substr(split), kWait - 1);
-      for (std::string& k : Drain(d, kWait - 1).keys) keys.push_back(k);
-      EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
-    }
-    // One byte at a time, each well within the wait of the one before, the whole far beyond it
-    // (and within the time a string may take).
-    SCOPED_TRACE("input: " + Show(row.bytes) + ", one byte at a time");
-    KeyDecoder d;
-    Keys keys;
-    std::int64_t now = 0;
-    const std::int64_t gap = std::min<std::int64_t>(
-        kWait - 10, (KeyDecoder::kStringLimitMs - 1) / static_cast<std::int64_t>(row.bytes.size()));
-    for (char c : row.bytes) {
-      d.Push(std::string_view(&c, 1), now);
-      for (std::string& k : Drain(d, now).keys) keys.push_back(k);
-      now += gap;
-    }
-    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
-  }
-}
-
-TEST(KeyDecoder, KeepsNoMoreThanABoundedPartOfALongSequence) {
-  struct LongRow {
-    std::string start;
-    char filler;
-    std::string end;
-  };
-  const std::vector<LongRow> rows = {
-      {E("]52;c;"), 'Q', "\a"},
-      {E("P"), 'q', E("\\")},
-      {E("["), '1', "A"},
-      {E("O"), ';', "P"},
-  };
-  for (const LongRow& row : rows) {
-    SCOPED_TRACE("input: " + Show(row.start) + " " + row.filler + "...");
-    KeyDecoder d;
-    d.Push(row.start, 0);
-    for (int i = 0; i < 2000; ++i) {
-      d.Push(std::string_view(&row.filler, 1), 0);
-      const KeyDecoder::Result r = d.Next(0);
-      ASSERT_EQ(r.status, Status::kNeedMore) << "after " << i << " bytes";
-      ASSERT_LT(d.Buffered(), KeyDecoder::kMaxPending) << "after " << i << " bytes";
-    }
-    d.Push(row.end + "x", 0);
-    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({"x"}));
-  }
-}
-
-TEST(KeyDecoder, ClearForgetsWhatWasPending) {
-  for (const std::string& pending : {E("[1"), E("]0;ti"), std::string("\xc3"), E("")}) {
-    SCOPED_TRACE("input: " + Show(pending));
-    KeyDecoder d;
-    d.Push(pending, 0);
-    ASSERT_EQ(d.Next(0).status, Status::kNeedMore);
-    d.Clear();
-    EXPECT_EQ(d.Buffered(), 0u);
-    EXPECT_EQ(d.Next(0).status, Status::kNone);
-    d.Push("A", 1);
-    EXPECT_EQ(ShowKeys(Drain(d, 1).keys), ShowKeys({"A"}));
-  }
-}
-
-// ---- Random streams ---------------------------------------------------------------------------
-
-// Real sequences and pieces of them, to mix into random bytes.
-const std::vector<std::string>& Fragments() {
-  static const std::vector<std::string> kFragments = {
-      E("[A"),  E("OP"),    E("[1;5D"),    E("[15;3~"), E("[[E"),
-      E("O2Q"), E("[Mab"),  E("[<0;3;4M"), E("]0;t\a"), E("Pq"),
-      E("\\"),  E("[200~"), E(""),         E("["),      E("O"),
-      E("]"),   "\xc3\xa9", "\xe2\x96",    "\xf0\x9f",  std::string(1, '\0'),
-      "\x7f",   "\r",       "a",
-  };
-  return kFragments;
-}
-
-std::string RandomStream(std::mt19937& rng) {
-  std::string s;
-  const int pieces = std::uniform_int_distribution<int>(0, 120)(rng);
-  for (int i = 0; i < pieces; ++i) {
-    if (rng() % 2 == 0) {
-      s += static_cast<char>(rng() % 256);
-    } else {
-      const std::string& f = Fragments()[rng() % Fragments().size()];
-      s += f.substr(0, 1 + rng() % f.size());
-    }
-  }
-  return s;
-}
-
-// Pushes `bytes` in random pieces, each `gap` ms after the one before, asking for keys after
-// each; checks every answer; finally asks once the last deadline has passed (a paste's
-// included). Pieces within the wait all come within the time a string may take.
-Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyondTheWait) {
-  KeyDecoder d;
-  Keys keys;
-  std::int64_t now = 0;
-  auto drain = [&] {
-    Drained got = Drain(d, now);
-    for (std::string& k : got.keys) keys.push_back(k);
-    if (got.last.status == Status::kNone) {
-      EXPECT_EQ(d.Buffered(), 0u);
-    } else {
-      EXPECT_GT(got.last.deadlineMs, now);
-    }
-    EXPECT_LT(d.Buffered(), KeyDecoder::kMaxPending);
-  };
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t n = std::min(bytes.size() - at, std::size_t{1} + rng() % 8);
-    d.Push(std::string_view(bytes).substr(at, n), now);
-    at += n;
-    drain();
-    const std::int64_t gaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 1000};
-    const std::int64_t gap = gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
-    if (gapsBeyondTheWait || now + gap + kWait < KeyDecoder::kStringLimitMs) now += gap;
-  }
-  now += kWait;
-  drain();
-  now += KeyDecoder::kPasteLimitMs;
-  drain();
-  EXPECT_EQ(d.Next(now).status, Status::kNone);
-  return keys;
-}
-
-TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
-  for (unsigned seed = 1; seed <= 300; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    const std::string bytes = RandomStream(rng);
-    // The pieces a stream arrives in change nothing while each comes within the wait.
-    KeyDecoder whole;
-    whole.Push(bytes, 0);
-    Keys all = Drain(whole, 0).keys;
-    for (std::string& k : Drain(whole, kWait).keys) all.push_back(k);
-    for (std::string& k : Drain(whole, kWait + KeyDecoder::kPasteLimitMs).keys) all.push_back(k);
-    EXPECT_EQ(ShowKeys(DecodeInPieces(bytes, rng, false)), ShowKeys(all)) << Show(bytes);
-    // With pauses beyond the wait: still only key results, and nothing piles up.
-    DecodeInPieces(bytes, rng, true);
-  }
-}
-
-TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
-  for (unsigned seed = 1; seed <= 300; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    std::string content = RandomStream(rng);
-    std::string wrapped;
-    switch (seed % 4) {
-      case 0:  // a string: anything but its ends (BEL, ST) and ESC
-        std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b' || c == '\x9c'; });
-        wrapped = E(seed % 8 == 0 ? "]" : "P") + content + "\a";
-        break;
-      case 1:  // a private CSI: parameter and intermediate bytes, then any final byte
-        for (char& c : content) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 32);
-        wrapped = E("[?") + content + static_cast<char>(0x40 + rng() % 63);
-        break;
-      case 2:  // a legacy mouse report: three values, each a byte or a UTF-8 character
-        wrapped = E("[M");
-        for (unsigned char c : (content + "abc").substr(0, 3)) {
-          if (c >= 0xC2 && c <= 0xDF) {
-            wrapped += static_cast<char>(c);
-            wrapped += static_cast<char>(0x80 + rng() % 64);
-          } else {
-            wrapped += static_cast<char>(c);
-          }
-        }
-        break;
-      case 3:  // an SGR mouse report
-        for (char& c : content) c = "0123456789;"[static_cast<unsigned char>(c) % 11];
-        wrapped = E("[<") + content + (seed % 8 == 3 ? "M" : "m");
-        break;
-    }
-    EXPECT_EQ(ShowKeys(DecodeInPieces(wrapped + "x", rng, false)), ShowKeys({"x"}))
-        << Show(wrapped);
-  }
 }
 
 }  // namespace

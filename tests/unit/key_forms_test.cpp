@@ -1,0 +1,199 @@
+// The key decoder's other forms: sequences swallowed whole (reports, strings, unknown or broken
+// sequences), the kitty keyboard protocol, and the device attributes replies it counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "key_testing.h"
+
+namespace {
+
+using namespace key_testing;
+
+TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
+  const std::string longCsi = E("[") + std::string(200, '1') + "A";
+  const std::string longOsc = E("]52;c;") + std::string(3000, 'Q') + "\a";
+  ExpectEachDecodesAtOnce({
+      {E("[Mabc") + "x", {"x"}},         // mouse, legacy: three raw bytes, letters here
+      {E("[M \xff\x80") + "x", {"x"}},   // mouse, legacy, far corner
+      {E("[M") + E("[A") + "x", {"x"}},  // the raw bytes may even be ESC [ A
+      {E("[<0;12;5M") + "x", {"x"}},     // mouse, SGR, press
+      {E("[<64;1;1m") + "x", {"x"}},     // mouse, SGR, release
+      {E("[32;10;5M") + "x", {"x"}},     // mouse, decimal
+      {E("[I") + "x", {"x"}},            // focus in
+      {E("[O") + "1", {"1"}},            // focus out
+      {E("[OE") + "x", {"x"}},           // qterminal's keypad 5, NumLock off: no letter E
+      {E("[OA") + E("[O~") + E("[O@") + E("[Ou") + "x", {"x"}},  // and any other final byte
+      {E("[201~") + "x", {"x"}},                                 // a paste's end, with no start
+      {E("]11;rgb:0000/0000/0000\a") + "x", {"x"}},              // OSC ended by BEL
+      {E("]10;rgb:ffff/ffff/ffff") + E("\\") + "x", {"x"}},      // OSC ended by ESC '\'
+      {E("P1$r0m") + E("\\") + "x", {"x"}},                      // DCS
+      {E("_Gi=1;OK") + E("\\") + "x", {"x"}},                    // APC
+      {E("^privacy") + E("\\") + "x", {"x"}},                    // PM
+      {E("Xstring") + E("\\") + "x", {"x"}},                     // SOS
+      {E("]0;title") + E("[A"), {Pc(72)}},  // an ESC cuts a string short and starts a key
+      {E("[99~") + "x", {"x"}},
+      {E("[0A") + "x", {"x"}},
+      {E("[1;5Y") + "x", {"x"}},
+      {E("[?1;2c") + "x", {"x"}},   // device attributes
+      {E("[24;80R") + "x", {"x"}},  // cursor position
+      {E("[>1;4000;0c") + "x", {"x"}},
+      {E("[2 q") + "x", {"x"}},     // an intermediate byte
+      {E("[1;5;3A") + "x", {"x"}},  // three parameters
+      {E("[1;5:3A") + "x", {"x"}},  // a sub-parameter
+      // A fourth field, or more sub-fields than any key has: bounded, and no key.
+      {E("[1;5;3;4A") + "x", {"x"}},
+      {E("[2;5;1;1;1;1;1;1~") + "x", {"x"}},
+      {E("[97;5;97;9u") + "x", {"x"}},
+      {E("[97:65:97:1:2;2u") + "x", {"x"}},
+      {E("[1;5:1:1:1A") + "x", {"x"}},
+      {E("[99999999999;99999999999;99999999999u") + "x", {"x"}},
+      {E("[57441u") + "x", {"x"}},            // kitty protocol: Shift pressed alone
+      {E("[?1u") + "x", {"x"}},               // kitty protocol: its flags
+      {E("[M \xc3\xa8") + "B" + "x", {"x"}},  // mouse, UTF-8 values: column 200
+      {E("[M\xc3\xa0\xc3\xa8\xc3\xa9") + "x", {"x"}},
+      {E("[[Z") + "x", {"x"}},
+      {E("Oz") + "x", {"x"}},
+      {E("O1;5z") + "x", {"x"}},
+      {longCsi + "x", {"x"}},
+      {longOsc + "x", {"x"}},
+      // A sequence broken by a byte that no sequence holds: dropped up to that byte.
+      {E("[1;\r"), {Ch(13)}},
+      {E("[12") + E("OP"), {Pc(59)}},
+      {E("[[\x01"), {Ch(1)}},
+      // ESC [ or ESC O directly before such a byte: Alt with [ or O.
+      {E("[\r"), {Pc(26), Ch(13)}},
+      {E("O") + E("[B"), {Pc(24), Pc(80)}},
+  });
+}
+
+// The kitty keyboard protocol's keys, CSI code : shifted ; modifiers : event ; text u, and the
+// legacy forms with its event type.
+const std::vector<Row> kKitty = {
+    {E("[97u"), {"a"}},
+    {E("[97;2u"), {"A"}},     // Shift, no shifted key reported: the letter's capital
+    {E("[97:65;2u"), {"A"}},  // the shifted key reported
+    {E("[49:33;2u"), {"!"}},
+    {E("[49;2u"), {"1"}},        // Shift with a key it is not reported for: the code
+    {E("[97;65u"), {"A"}},       // Caps Lock
+    {E("[97;66u"), {"a"}},       // Caps Lock and Shift
+    {E("[97;;65u"), {"A"}},      // the text reported
+    {E("[0;;233u"), {Ch(130)}},  // only the text: é
+    {E("[233u"), {Ch(130)}},
+    {E("[8364u") + "x", {"x"}},  // not in the code page
+    {E("[13u"), {Ch(13)}},
+    {E("[9u"), {Ch(9)}},
+    {E("[127u"), {Ch(8)}},
+    {E("[8u"), {Ch(8)}},  // Backspace as 8
+    {E("[27u"), {Ch(27)}},
+    {E("[9;2u"), {Pc(15)}},  // Shift-Tab
+    {E("[9;5u"), {Pc(148)}},
+    {E("[13;5u"), {Ch(10)}},
+    {E("[127;5u"), {Ch(127)}},
+    {E("[99;5u"), {Ch(3)}},  // Ctrl-C
+    {E("[97;5u"), {Ch(1)}},
+    {E("[122;6u"), {Ch(26)}},  // Ctrl-Shift-Z
+    {E("[91;5u"), {Ch(27)}},
+    {E("[50;5u"), {Pc(3)}},
+    {E("[54;5u"), {Ch(30)}},  // Ctrl-6
+    {E("[45;5u"), {Ch(31)}},  // Ctrl--
+    {E("[93;5u"), {Ch(29)}},
+    {E("[92;5u"), {Ch(28)}},
+    {E("[49;5u") + "x", {"x"}},  // Ctrl-1: no PC code
+    {E("[97;3u"), {Pc(30)}},     // Alt-A
+    {E("[97;33u"), {Pc(30)}},    // Meta counts as Alt
+    {E("[120;7u"), {Pc(45)}},    // Ctrl-Alt-X: Alt wins
+    {E("[49;3u"), {Pc(120)}},
+    {E("[13;3u"), {Pc(28)}},
+    {E("[27;3u"), {Pc(1)}},
+    {E("[233;3u") + "x", {"x"}},   // Alt with a letter beyond ASCII: no PC code
+    {E("[97;9u"), {"a"}},          // Super: no PC meaning
+    {E("[97;1:1u"), {"a"}},        // press
+    {E("[97;1:2u"), {"a"}},        // repeat
+    {E("[97;1:3u") + "x", {"x"}},  // release
+    {E("[57399u"), {"0"}},
+    {E("[57404;129u"), {"5"}},  // with Num Lock
+    {E("[57408u"), {"9"}},
+    {E("[57409u"), {"."}},
+    {E("[57410u"), {"/"}},
+    {E("[57411u"), {"*"}},
+    {E("[57412u"), {"-"}},
+    {E("[57413u"), {"+"}},
+    {E("[57414u"), {Ch(13)}},
+    {E("[57415u"), {"="}},
+    {E("[57416u"), {","}},
+    {E("[57417u"), {Pc(75)}},
+    {E("[57419u"), {Pc(72)}},
+    {E("[57420;5u"), {Pc(145)}},  // Ctrl with the keypad's Down
+    {E("[57419;3u"), {Pc(152)}},  // Alt with the keypad's arrows
+    {E("[57420;3u"), {Pc(160)}},
+    {E("[57417;3u"), {Pc(155)}},
+    {E("[57418;3u"), {Pc(157)}},
+    {E("[57423;3u"), {Pc(151)}},  // ... and its Home, Page Down, Delete
+    {E("[57422;3u"), {Pc(161)}},
+    {E("[57426;3u"), {Pc(163)}},
+    {E("") + E("[57419u"), {Pc(152)}},  // Alt as ESC before it
+    {E("[57426u"), {Pc(83)}},
+    {E("[57442;5u") + "x", {"x"}},    // Ctrl pressed alone
+    {E("[57447;2:3u") + "x", {"x"}},  // right Shift released
+    {E("[57454u") + "x", {"x"}},      // the last modifier key
+    {E("[57358u") + "x", {"x"}},      // Caps Lock
+    {E("[57376u") + "x", {"x"}},      // F13
+    {E("[57428u") + "x", {"x"}},      // a media key
+    // The legacy forms with the event type.
+    {E("[1;5:2A"), {Pc(141)}},
+    {E("[1;1:3A") + "x", {"x"}},
+    {E("[13;2~"), {Pc(86)}},  // kitty's Shift-F3 (ESC [ 1 ; 2 R is the same as a report)
+    {E("[13;2:3~") + "x", {"x"}},
+    {E("[3;1:1~"), {Pc(83)}},
+};
+
+TEST(KeyDecoder, DecodesTheKittyKeyboardProtocol) {
+  ExpectEachDecodesAtOnce(kKitty);
+}
+
+TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
+  struct AnswerRow {
+    std::string bytes;
+    std::size_t pieceSize;
+    Keys keys;
+    std::size_t answers;
+  };
+  const std::string three = E("[?62;22c") + "a" + E("[?1;2c") + E("[?6c");
+  const std::vector<AnswerRow> rows = {
+      {three, three.size(), {"a"}, 3},
+      {three, 1, {"a"}, 3},                     // split anywhere
+      {E("[>1;4000;0c") + "a", 100, {"a"}, 0},  // secondary attributes: not counted
+      {E("[1;2R"), 100, {Pc(86)}, 0},           // a cursor position report: Shift-F3
+      {E("[?1u"), 100, {}, 0},                  // the kitty protocol's flags
+      // The 8-bit CSI, raw and as a UTF-8 character.
+      {"\x9b?62;22c", 100, {}, 1},
+      {"\x9b?62;22c", 1, {}, 1},
+      {"\xc2\x9b?62;22c", 1, {}, 1},
+      {"\x9b?62;22ca\xc2\x9b?1;2c", 3, {"a"}, 2},
+      {"\x9b>1;4000;0c", 100, {}, 0},
+  };
+  for (const AnswerRow& row : rows) {
+    SCOPED_TRACE("input: " + Show(row.bytes) + " in pieces of " + std::to_string(row.pieceSize));
+    KeyDecoder d;
+    Keys keys;
+    for (std::size_t at = 0; at < row.bytes.size(); at += row.pieceSize) {
+      d.Push(std::string_view(row.bytes).substr(at, row.pieceSize), 0);
+      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+    }
+    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+    EXPECT_EQ(d.TakeAnswers(), row.answers);
+    EXPECT_EQ(d.TakeAnswers(), 0u);
+  }
+  // A reply whose ESC was given out alone before the rest came.
+  KeyDecoder d;
+  d.Push(E(""), 0);
+  EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
+  d.Push("[?62;22c", kWait + 10);
+  EXPECT_EQ(ShowKeys(Drain(d, kWait + 10).keys), ShowKeys({}));
+  EXPECT_EQ(d.TakeAnswers(), 1u);
+}
+
+}  // namespace
