@@ -1,0 +1,95 @@
+// The mouse on a simulated terminal: a left click on an entry chooses it, the wheel moves the bar,
+// a click continues at "Press any key to continue", and a release, a drag and the other buttons
+// do nothing. Without the mouse its modes are never switched on and a report is no key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/terminal_checks.h"
+#include "unit/simulated_run.h"
+
+namespace {
+
+using simulated::Describe;
+using simulated::Outcome;
+using simulated::RunOn;
+using simulated::Screen;
+using testing_support::SimulatedSystem;
+
+// An SGR report: button code b at column x, row y; M a press, m a release.
+std::string Report(int b, int col, int row, char final = 'M') {
+  return "\x1b[<" + std::to_string(b) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+         final;
+}
+
+struct MouseCase {
+  const char* name;
+  std::string events;  // at 500 ms, while the Main Menu shows
+  const char* row18;   // the confirmation line they lead to
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SimulatedMouse : public testing::TestWithParam<MouseCase> {};
+
+TEST_P(SimulatedMouse, InTheMainMenu) {
+  const MouseCase& c = GetParam();
+  SimulatedSystem sys({});
+  sys.Type(500, c.events);
+  sys.Type(1000, " ");
+  sys.Type(1500, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  // The Main Menu's items are on rows 11 to 15 from column 28.
+  const testing_support::ModelTerminal screen =
+      e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(999)));
+  EXPECT_NE(screen.RowText(18).find(c.row18), std::string::npos)
+      << "row 18: " << screen.RowText(18);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, SimulatedMouse,
+    testing::Values(MouseCase{"LeftClickOnAnEntry", Report(0, 30, 13) + Report(0, 30, 13, 'm'),
+                              "You selected C - Print Parts List"},
+                    MouseCase{"WheelDownThenEnter", Report(65, 40, 5) + "\r",
+                              "You selected B - Update - Search Parts"},
+                    MouseCase{"WheelUpTwiceWrapsRound",
+                              Report(64, 40, 5) + Report(64, 40, 5) + "\r",
+                              "You selected D - Color"},
+                    // A right click, a drag, a release and a middle click on C neither choose
+                    // nor move the bar: Down and Enter then choose B.
+                    MouseCase{"OtherButtonsDragsAndReleasesDoNothing",
+                              Report(2, 30, 13) + Report(32, 31, 13) + Report(0, 30, 13, 'm') +
+                                  Report(1, 30, 13) + "\x1b[B\r",
+                              "You selected B - Update - Search Parts"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At "Press any key to continue" a click anywhere continues, and the Main Menu is back.
+TEST(SimulatedMouseAtThePrompt, AClickContinues) {
+  SimulatedSystem sys({});
+  sys.Type(500, "b");
+  sys.Type(1000, Report(0, 3, 3));
+  sys.Type(1500, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+}
+
+// Without the mouse (--no-mouse) its modes are never switched on, and a report that comes all
+// the same is swallowed: no key, no click.
+TEST(SimulatedMouseOff, ModesNeverSwitchedOnAndReportsAreNoKeys) {
+  SimulatedSystem sys({});
+  sys.Type(500, Report(0, 30, 13) + Report(65, 30, 13) + "E");
+  console::TerminalOptions options;
+  options.mouse = false;
+  const Outcome o = RunOn(sys, simulated::WholeProgram, options);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  EXPECT_EQ(sys.Taken().find("\x1b[?1000h"), std::string::npos);
+  EXPECT_EQ(sys.Taken().find("\x1b[?1006h"), std::string::npos);
+}
+
+}  // namespace
