@@ -118,11 +118,24 @@ std::string TermProblem(const char* term) {
   return {};
 }
 
-// The colours the terminal announces it can show: TERM and COLORTERM.
-ColourProfile AnnouncedProfile() {
-  const char* term = std::getenv("TERM");
-  const char* colorterm = std::getenv("COLORTERM");
-  return ColourProfileFor(term != nullptr ? term : "", colorterm != nullptr ? colorterm : "");
+// The colours the terminal announces it can show: TERM, COLORTERM, NO_COLOR and the variables
+// xterm and mlterm set. entryColours: whether the terminal type's terminfo entry was found, and
+// its `colors` number (none when it has none); not read yet, so no entry counts as found.
+ColourProfile AnnouncedProfile(bool entryFound = false,
+                               std::optional<int> entryColours = std::nullopt) {
+  auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string_view(value != nullptr ? value : "");
+  };
+  ProfileFacts facts;
+  facts.term = env("TERM");
+  facts.colorterm = env("COLORTERM");
+  facts.noColor = env("NO_COLOR");
+  facts.xtermVersion = env("XTERM_VERSION");
+  facts.mlterm = env("MLTERM");
+  facts.entryFound = entryFound;
+  facts.entryColours = entryColours;
+  return ChooseProfile(facts);
 }
 
 // Writes everything to a descriptor that may be a pipe or a file (the failure report on a
@@ -226,10 +239,10 @@ struct Terminal::State {
     frame.clear();
     if (tooSmall) {
       if (noticeShown) return;
-      frame = renderer.Notice(cols, rows);
+      renderer.Notice(cols, rows, frame);
       noticeShown = true;
     } else {
-      frame = renderer.Update(view);
+      renderer.Update(view, frame);
       if (frame.empty()) return;
     }
     frame += tty::kDeviceAttributesRequest;
@@ -326,12 +339,12 @@ struct Terminal::State {
       }
       frame.clear();
       if (lastUpdate && !tooSmall) {
-        frame += renderer.Update(view);
+        renderer.Update(view, frame);
       } else if (noticeShown || tooSmall) {
         // The notice's text is not left for the shell to write over.
-        frame += renderer.Notice(0, 0);
+        renderer.Notice(0, 0, frame);
       }
-      frame += renderer.GiveBack(view);
+      renderer.GiveBack(view, frame);
       frame += tty::UndoSequence();
       out.Send(frame);
       out.FlushUntil(NowMs() + kLastWriteMs);
@@ -401,6 +414,7 @@ Terminal::Terminal() {
   }
   s_ = std::make_unique<State>();
   State& s = *s_;
+  s.frame.reserve(Renderer::kFrameBytes);
   s.keyboard = keyboard;
   s.display = display;
   const bool sameTerminal = keyboard && display >= 0 && SameTerminal(0, display);

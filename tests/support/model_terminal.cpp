@@ -11,7 +11,8 @@ namespace testing_support {
 
 std::ostream& operator<<(std::ostream& os, const ModelCell& cell) {
   return os << "{\"" << cell.glyph << "\" fg " << cell.fg << " bg " << cell.bg
-            << (cell.blink ? " blink" : "") << (cell.bold ? " bold}" : "}");
+            << (cell.blink ? " blink" : "") << (cell.bold ? " bold" : "")
+            << (cell.underline ? " underline" : "") << (cell.reverse ? " reverse}" : "}");
 }
 
 int AnsiOfPc(int pc) {
@@ -79,6 +80,8 @@ Color ExpectedColour(int pc, ColourProfile profile) {
       return Color::Index(kNearest[static_cast<std::size_t>(pc & 15)]);
     case ColourProfile::kDirect:
       return Color::Rgb(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+    case ColourProfile::kMono:
+      return Color::Default();
     case ColourProfile::k16:
       break;
   }
@@ -86,6 +89,18 @@ Color ExpectedColour(int pc, ColourProfile profile) {
 }
 
 ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute, ColourProfile profile) {
+  if (profile == ColourProfile::kMono) {
+    const int fg = attribute & 0x07;
+    const int bg = (attribute >> 4) & 0x07;
+    ModelCell cell;
+    if (fg == 0 && bg == 0) return cell;
+    if (code != 0) cell.glyph = std::string(console::Cp437Glyph(code));
+    cell.reverse = fg == 0 && bg == 7;
+    cell.underline = fg == 1 && bg == 0;
+    cell.bold = (attribute & 0x08) != 0;
+    cell.blink = (attribute & 0x80) != 0;
+    return cell;
+  }
   return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
                    ExpectedColour(attribute & 0x0F, profile),
                    ExpectedColour((attribute >> 4) & 7, profile), (attribute & 0x80) != 0};
@@ -136,11 +151,17 @@ const std::vector<SgrKind>& ModelTerminal::ProfileSgr(ColourProfile profile) {
                                             SgrKind::kFg256, SgrKind::kBg256};
   static const std::vector<SgrKind> kDirect = {SgrKind::kReset, SgrKind::kBlink, SgrKind::kSteady,
                                                SgrKind::kFgRgb, SgrKind::kBgRgb};
+  static const std::vector<SgrKind> kMono = {
+      SgrKind::kReset,     SgrKind::kBold,          SgrKind::kNormalIntensity,
+      SgrKind::kUnderline, SgrKind::kNotUnderlined, SgrKind::kBlink,
+      SgrKind::kSteady,    SgrKind::kReverse,       SgrKind::kNotReversed};
   switch (profile) {
     case ColourProfile::k256:
       return k256;
     case ColourProfile::kDirect:
       return kDirect;
+    case ColourProfile::kMono:
+      return kMono;
     case ColourProfile::k16:
       break;
   }
@@ -249,8 +270,13 @@ std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
     else
       ++row_;
   }
-  Cell(row_, col_) =
-      ModelCell{std::string(bytes.substr(i, size)), ShownFg(), sgr_.bg, sgr_.blink, sgr_.bold};
+  Cell(row_, col_) = ModelCell{std::string(bytes.substr(i, size)),
+                               ShownFg(),
+                               sgr_.bg,
+                               sgr_.blink,
+                               sgr_.bold,
+                               sgr_.underline,
+                               sgr_.reverse};
   if (col_ < cols_)
     ++col_;
   else if (autowrap_)
