@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/renderer.h"
+#include "move_search.h"
 #include "sgr_search.h"
 #include "support/model_terminal.h"
 
@@ -125,19 +126,6 @@ std::string Mismatch(const Terminal& term, const PageImage& page,
   EXPECT_EQ(Mismatch((screen).term, (page), (screen).profile), "")
 #define ASSERT_SCREEN_SHOWS(screen, page) \
   ASSERT_EQ(Mismatch((screen).term, (page), (screen).profile), "")
-
-// ---- The least bytes of a cursor move ---------------------------------------------------------
-//
-// Worked out by search over the terminal's own moves, not by the renderer's reasoning: the
-// cursor moves CUP, CHA, VPA, CUU, CUD, CUF, CUB in their shortest spellings, CR, BS, and LF.
-// After an LF from a column other than 1 the column is not known (the terminal may or may not
-// return to column 1), and only CR, CHA or CUP may follow.
-
-// dist[row][col]: the fewest bytes from (r0, c0) (r0 == 0: unknown) to each cell. With
-// `resend`, writing the cell under the cursor again (one byte, the page being one-byte glyphs of
-// one colour) also moves it a column right.
-using Distances = std::array<std::array<int, kCols + 1>, kRows + 1>;
-Distances ShortestMoves(int r0, int c0, bool resend);
 
 // The colour sequence search of a profile, made once for all the tests.
 SgrSearch& SearchFor(ColourProfile profile);
