@@ -58,7 +58,7 @@ void AppendCut(std::string& out, std::string_view text, int width) {
 
 void AppendDecimal(std::string& out, int n) {
   char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   out.append(digits, end);
 }
 
