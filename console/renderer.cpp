@@ -97,6 +97,11 @@ void Renderer::Update(const View& view, std::string& out) {
   PlaceCursor(view, out);
 }
 
+void Renderer::UseProfile(ColourProfile profile) {
+  profile_ = profile;
+  Invalidate();
+}
+
 void Renderer::Invalidate() {
   valid_ = false;
   row_ = 0;

@@ -22,6 +22,9 @@ class Renderer {
  public:
   explicit Renderer(ColourProfile profile = ColourProfile::k16);
   ColourProfile Profile() const { return profile_; }
+  // Shows the page in another profile from now on (the terminal has answered for its colours,
+  // say): the next update repaints everything.
+  void UseProfile(ColourProfile profile);
 
   // The bytes of a whole page of three-byte glyphs with a colour change at every cell in 16
   // colours: a caller's buffer reserved to this once takes nearly every frame without growing.

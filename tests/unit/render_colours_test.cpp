@@ -179,6 +179,28 @@ TEST(RenderColours, EachChangeSendsTheShortestSequence) {
   }
 }
 
+// A profile changed while the page shows (once the terminal has answered for its colours): the
+// whole page again, in the new profile's colours.
+TEST(RenderColours, AnotherProfileRepaintsThePage) {
+  const PageImage page = MenuPage(8);
+  for (const ColourSetup& from : kSetups) {
+    for (const ColourSetup& to : kSetups) {
+      SCOPED_TRACE(testing::Message() << from.name << " to " << to.name);
+      Screen s(from);
+      s.Show(page);
+      ASSERT_SCREEN_SHOWS(s, page);
+      s.renderer.UseProfile(to.profile);
+      EXPECT_EQ(s.renderer.Profile(), to.profile);
+      s.term.AcceptSgr(ModelTerminal::ProfileSgr(to.profile));
+      s.profile = to.profile;
+      s.repaint = true;
+      const std::string bytes = s.Show(page);
+      EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[2J", 0), 0u) << "the whole page again";
+      EXPECT_SCREEN_SHOWS(s, page);
+    }
+  }
+}
+
 // From every attribute to every other, in every profile and on both colour rules: the cell
 // shows its colours and the sequence is as short as the search finds.
 TEST(RenderColours, EveryChangeOfColoursIsRightAndShortest) {
