@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colour_profile.h"
 #include "console/page.h"
-#include "console/renderer.h"
 #include "support/sgr.h"
 
 namespace testing_support {
