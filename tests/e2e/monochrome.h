@@ -3,8 +3,12 @@
 // read back from a tmux capture. Text in, cells out; no I/O.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "e2e/pictures.h"
 #include "support/model_terminal.h"

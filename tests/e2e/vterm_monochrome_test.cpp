@@ -1,7 +1,9 @@
 // The whole program on a terminal without colours, read by libvterm: each attribute as the PC's
 // monochrome adapter shows it, in the terminal's own colours. Two ways to get there: NO_COLOR
 // set, and a terminal type whose terminfo entry has no colours (vt220).
-#include <optional>
+#include <sys/wait.h>
+
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
