@@ -153,17 +153,21 @@ std::string Spread(const Stats& s, const char* format) {
 //     (that sends text; it is not a cursor placement).
 //
 //  3. Colours: one SGR sequence wherever the next changed cell, in reading order, has colours
-//     other than the terminal's current ones (the previous changed cell's, or the ones the
-//     update found), costing the shorter of
+//     or a rendition other than the terminal's current ones (the previous changed cell's, or
+//     the ones the update found), costing the shorter of
 //       ESC [ fields m naming only the fields that differ: foreground 30-37, 90-97, 38;5;n,
 //         38;2;r;g;b or 39, background 40-47, 100-107, 48;5;n, 48;2;r;g;b or 49 (each colour
 //         as the terminal holds it: one of the 16, an entry of the 256-colour table, or RGB),
-//         blink 5 or 25, joined by ';'; where the foreground goes from one of 90-97 to one of
-//         30-37, also 22, since on the Linux console 90-97 switch on an intensity that 30-37
-//         keep;
+//         bold 1 or 22, underline 4 or 24, blink 5 or 25, reverse video 7 or 27, joined by ';';
+//         where the foreground goes from one of 90-97 to one of 30-37, also 22, since on the
+//         Linux console 90-97 switch on an intensity that 30-37 keep;
 //       ESC [ ; fields m: a reset (the left-out first parameter counts as 0), then every field
 //         that is not the terminal's default.
 //     Before the first frame the colours are unknown, and only the reset form counts.
+//
+//  4. The cursor: one placement, as in 2., from where the last run left the cursor to where
+//     the terminal's cursor is once the update is complete: the console's cursor where it is
+//     shown, else where it rests (the selected entry, say, for a screen reader to follow).
 
 int Digits(int n) {
   return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
@@ -220,7 +224,17 @@ struct Colours {
   testing_support::Color fg;
   testing_support::Color bg;
   bool blink = false;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
   friend bool operator==(const Colours&, const Colours&) = default;
+
+  static Colours Of(const ModelCell& cell) {
+    return {cell.fg, cell.bg, cell.blink, cell.bold, cell.underline, cell.reverse};
+  }
+  static Colours Of(const ModelTerminal& term) {
+    return {term.Fg(), term.Bg(), term.Blink(), term.Bold(), term.Underline(), term.Reverse()};
+  }
 };
 
 // The length of the field that sets a colour: 30-37, 90-97, 39 (40-47, 49) two digits, 100-107
@@ -246,7 +260,9 @@ int ResetSgrCost(const Colours& to) {
   int fields = 1;  // the left-out reset
   if (!to.fg.IsDefault()) length += ColourFieldLength(to.fg, true), ++fields;
   if (!to.bg.IsDefault()) length += ColourFieldLength(to.bg, false), ++fields;
-  if (to.blink) length += 1, ++fields;
+  for (const bool on : {to.blink, to.bold, to.underline, to.reverse}) {
+    if (on) length += 1, ++fields;
+  }
   if (fields == 1) return 3;  // ESC [ m alone
   return length + fields - 1;
 }
@@ -260,7 +276,14 @@ int SgrCost(const std::optional<Colours>& from, const Colours& to) {
   if (IsBright16(from->fg) && IsNormal16(to.fg)) length += 2, ++fields;  // 22
   if (from->fg != to.fg) length += ColourFieldLength(to.fg, true), ++fields;
   if (from->bg != to.bg) length += ColourFieldLength(to.bg, false), ++fields;
-  if (from->blink != to.blink) length += to.blink ? 1 : 2, ++fields;
+  // Each rendition on (one digit) or off (two).
+  const std::pair<bool, bool> renditions[] = {{from->blink, to.blink},
+                                              {from->bold, to.bold},
+                                              {from->underline, to.underline},
+                                              {from->reverse, to.reverse}};
+  for (const auto& [was, is] : renditions) {
+    if (was != is) length += is ? 1 : 2, ++fields;
+  }
   return std::min(length + fields - 1, ResetSgrCost(to));
 }
 
@@ -270,7 +293,8 @@ struct Floor {
   int glyphBytes = 0;
   int moveBytes = 0;
   int colourBytes = 0;
-  int Total() const { return glyphBytes + moveBytes + colourBytes; }
+  int cursorBytes = 0;  // the cursor placed where the update leaves it
+  int Total() const { return glyphBytes + moveBytes + colourBytes + cursorBytes; }
 };
 
 // The floor of the update from `before` (none: the first frame) to `after`.
@@ -279,7 +303,7 @@ Floor FloorOf(const ModelTerminal* before, const ModelTerminal& after) {
   int row = before ? before->Row() : 0;
   int col = before ? before->Col() : 0;
   std::optional<Colours> colours;
-  if (before) colours = Colours{before->Fg(), before->Bg(), before->Blink()};
+  if (before) colours = Colours::Of(*before);
   for (int r = 1; r <= after.Rows(); ++r) {
     bool inRun = false;
     for (int c = 1; c <= after.Cols(); ++c) {
@@ -294,7 +318,7 @@ Floor FloorOf(const ModelTerminal* before, const ModelTerminal& after) {
         f.moveBytes += MoveCost(row, col, r, c);
         inRun = true;
       }
-      const Colours wanted{cell.fg, cell.bg, cell.blink};
+      const Colours wanted = Colours::Of(cell);
       f.colourBytes += SgrCost(colours, wanted);
       colours = wanted;
       f.glyphBytes += static_cast<int>(cell.glyph.size());
@@ -302,6 +326,8 @@ Floor FloorOf(const ModelTerminal* before, const ModelTerminal& after) {
       col = std::min(c + 1, after.Cols());  // autowrap off: the last column keeps the cursor
     }
   }
+  if (row != after.Row() || col != after.Col())
+    f.cursorBytes = MoveCost(row, col, after.Row(), after.Col());
   return f;
 }
 
@@ -347,16 +373,21 @@ struct Profile {
   std::vector<std::string> environment;
 };
 
+// Every variable the profile is chosen from is set (empty ones count as unset), so that none
+// comes from the caller's terminal.
 const std::vector<Profile> kProfiles = {
     {"16 colours   (TERM=xterm, COLORTERM empty)",
      console::ColourProfile::k16,
-     {"TERM=xterm", "COLORTERM="}},
+     {"TERM=xterm", "COLORTERM=", "NO_COLOR=", "XTERM_VERSION=", "MLTERM="}},
     {"256 colours  (TERM=xterm-256color, COLORTERM empty)",
      console::ColourProfile::k256,
-     {"TERM=xterm-256color", "COLORTERM="}},
+     {"TERM=xterm-256color", "COLORTERM=", "NO_COLOR=", "XTERM_VERSION=", "MLTERM="}},
     {"direct colour (TERM=xterm-256color, COLORTERM=truecolor)",
      console::ColourProfile::kDirect,
-     {"TERM=xterm-256color", "COLORTERM=truecolor"}},
+     {"TERM=xterm-256color", "COLORTERM=truecolor", "NO_COLOR=", "XTERM_VERSION=", "MLTERM="}},
+    {"monochrome   (TERM=xterm, NO_COLOR=1)",
+     console::ColourProfile::kMono,
+     {"TERM=xterm", "COLORTERM=", "NO_COLOR=1", "XTERM_VERSION=", "MLTERM="}},
 };
 
 class Screen {
@@ -1012,7 +1043,7 @@ testing_support::PtyOptions SlowOptions(const Options& o) {
   testing_support::PtyOptions options;
   options.argv = {o.program};
   // The 16 colours the harness's model terminal checks, whatever the caller's terminal is.
-  options.environment = {"TERM=xterm", "COLORTERM="};
+  options.environment = kProfiles[0].environment;
   return options;
 }
 
@@ -1233,8 +1264,9 @@ struct Verdicts {
 
 void PrintFloor(const Floor& f) {
   std::printf(
-      "      floor %d = %d glyph bytes + %d in %d cursor placements + %d in colours, %d cells\n",
-      f.Total(), f.glyphBytes, f.moveBytes, f.runs, f.colourBytes, f.cells);
+      "      floor %d = %d glyph bytes + %d in %d cursor placements + %d in colours + %d for the"
+      " cursor after, %d cells\n",
+      f.Total(), f.glyphBytes, f.moveBytes, f.runs, f.colourBytes, f.cursorBytes, f.cells);
 }
 
 void ReportSlowAndStalled(const Samples& fast, const SlowSamples& s, Verdicts& v) {

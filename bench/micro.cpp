@@ -1,6 +1,7 @@
 // Microbenchmarks of the hot paths: writing a full row, saving and restoring the screen, one
 // pass of the pop-up menu, and the renderer's diff of one changed row and of a whole page, in
-// each colour profile (argument 0: 16 colours, 1: 256, 2: direct colour).
+// each colour profile (argument 0: 16 colours, 1: 256, 2: direct colour, 3: monochrome). Each
+// update appends to one buffer kept from update to update, as the terminal's frame is.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,7 +33,11 @@ class LoopIo final : public console::Io {
     next_ = (next_ + 1) % keys_.size();
     return key;
   }
-  void Show(const console::View& view) override { bytes += renderer_.Update(view).size(); }
+  void Show(const console::View& view) override {
+    frame_.clear();
+    renderer_.Update(view, frame_);
+    bytes += frame_.size();
+  }
   void ReportFailure(const console::View&, std::string_view) override {}
   void GiveBack(const console::View&) override {}
 
@@ -42,6 +47,7 @@ class LoopIo final : public console::Io {
   std::vector<std::string> keys_;
   std::size_t next_ = 0;
   console::Renderer renderer_;
+  std::string frame_;
 };
 
 const std::string kDown(console::kKeyDown);
@@ -130,10 +136,11 @@ void PutRow(PageImage& page, int row, std::uint8_t code, std::uint8_t attribute)
   }
 }
 
-// The colour profile a renderer benchmark runs in: its argument, 0 to 2.
+// The colour profile a renderer benchmark runs in: its argument, 0 to 3.
 console::ColourProfile ProfileOf(const benchmark::State& state) {
   static constexpr console::ColourProfile kProfiles[] = {
-      console::ColourProfile::k16, console::ColourProfile::k256, console::ColourProfile::kDirect};
+      console::ColourProfile::k16, console::ColourProfile::k256, console::ColourProfile::kDirect,
+      console::ColourProfile::kMono};
   return kProfiles[state.range(0)];
 }
 
@@ -142,12 +149,15 @@ void RenderAlternating(benchmark::State& state, const PageImage& a, const PageIm
   console::Renderer renderer(ProfileOf(state));
   const console::View va{a, 1, 1, false};
   const console::View vb{b, 1, 1, false};
-  renderer.Update(va);
+  std::string out;
+  out.reserve(console::Renderer::kFrameBytes);
+  renderer.Update(va, out);
   std::size_t bytes = 0;
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    const std::string& out = renderer.Update(flip ? vb : va);
+    out.clear();
+    renderer.Update(flip ? vb : va, out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -162,7 +172,7 @@ void BM_RenderOneChangedRow(benchmark::State& state) {
   PutRow(b, 12, 'x', 0x4F);
   RenderAlternating(state, a, b);
 }
-BENCHMARK(BM_RenderOneChangedRow)->ArgName("profile")->DenseRange(0, 2);
+BENCHMARK(BM_RenderOneChangedRow)->ArgName("profile")->DenseRange(0, 3);
 
 // Every cell changed.
 void BM_RenderWholeChangedPage(benchmark::State& state) {
@@ -170,30 +180,33 @@ void BM_RenderWholeChangedPage(benchmark::State& state) {
   const PageImage b = Filled(0xDB, 0x4E);
   RenderAlternating(state, a, b);
 }
-BENCHMARK(BM_RenderWholeChangedPage)->ArgName("profile")->DenseRange(0, 2);
+BENCHMARK(BM_RenderWholeChangedPage)->ArgName("profile")->DenseRange(0, 3);
 
 // Nothing changed: a block restore of the page that was already shown, every row compared.
 void BM_RenderUnchangedPage(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
   RenderAlternating(state, a, a);
 }
-BENCHMARK(BM_RenderUnchangedPage)->ArgName("profile")->DenseRange(0, 2);
+BENCHMARK(BM_RenderUnchangedPage)->ArgName("profile")->DenseRange(0, 3);
 
 // The first frame: all 2000 cells from an unknown terminal.
 void BM_RenderFirstFrame(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
   console::Renderer renderer(ProfileOf(state));
+  std::string out;
+  out.reserve(console::Renderer::kFrameBytes);
   std::size_t bytes = 0;
   for (auto _ : state) {
     renderer.Invalidate();
-    const std::string& out = renderer.Update(console::View{a, 1, 1, false});
+    out.clear();
+    renderer.Update(console::View{a, 1, 1, false}, out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes/update"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RenderFirstFrame)->ArgName("profile")->DenseRange(0, 2);
+BENCHMARK(BM_RenderFirstFrame)->ArgName("profile")->DenseRange(0, 3);
 
 }  // namespace
 

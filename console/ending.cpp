@@ -36,14 +36,17 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
     }
     p.frame.clear();
     if (lastUpdate && !p.tooSmall) {
-      p.frame += p.renderer.Update(view);
+      p.renderer.Update(view, p.frame);
     } else if (p.noticeShown || p.tooSmall) {
       // The notice's text is not left for the shell to write over.
-      p.frame += p.renderer.Notice(0, 0);
+      p.renderer.Notice(0, 0, p.frame);
     }
-    const View bottom{view.page, kRows, 1, view.cursorVisible};
-    p.frame += p.renderer.GiveBack(ending == Ending::kBelowPage ? bottom : view);
+    // The modes are undone before the cursor leaves the page, so that the line below it comes
+    // up in the terminal's own colours.
     p.frame += p.modes.undo;
+    p.renderer.GiveBack(
+        view, p.frame,
+        ending == Ending::kBelowPage ? Renderer::Ending::kBelowPage : Renderer::Ending::kAtCursor);
     p.out.Send(p.frame);
     p.out.FlushUntil(p.Now() + kLastWriteMs);
   }

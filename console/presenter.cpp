@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/colour_profile.h"
 #include "console/page.h"
 
 namespace console::tty {
@@ -49,6 +50,24 @@ void KeepRunSettings(TerminalParts& p) {
 
 void CountAnswers(TerminalParts& p) {
   p.pacer.Answered(p.keys.TakeAnswers() + p.answers.TakeAnswers());
+  std::vector<Capability> said = p.keys.TakeCapabilities();
+  for (Capability& c : p.answers.TakeCapabilities()) said.push_back(std::move(c));
+  if (said.empty()) return;
+  std::vector<CapabilityAnswer> has;
+  for (const Capability& c : said) {
+    if (c.present) has.push_back(CapabilityAnswer{c.name, c.value});
+  }
+  // More colours than the terminal's type says: the next update repaints the page in them.
+  const ColourProfile better = WithCapabilities(p.renderer.Profile(), has);
+  if (better != p.renderer.Profile()) p.renderer.UseProfile(better);
+}
+
+void AskForColours(TerminalParts& p) {
+  if (!p.HasDisplay() || !p.session.askColours) return;
+  p.frame.assign(kColoursRequest);
+  p.frame += kDeviceAttributesRequest;
+  p.pacer.Asked(p.Now());
+  p.out.Send(p.frame);
 }
 
 void Present(TerminalParts& p, const View& view) {
@@ -57,10 +76,10 @@ void Present(TerminalParts& p, const View& view) {
   p.frame.clear();
   if (p.tooSmall) {
     if (p.noticeShown) return;
-    p.frame = p.renderer.Notice(p.cols, p.rows);
+    p.renderer.Notice(p.cols, p.rows, p.frame);
     p.noticeShown = true;
   } else {
-    p.frame = p.renderer.Update(view);
+    p.renderer.Update(view, p.frame);
     if (p.frame.empty()) return;
   }
   p.frame += kDeviceAttributesRequest;

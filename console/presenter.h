@@ -19,7 +19,13 @@ void KeepRunSettings(TerminalParts& p);
 // yet: then the view waits, and one later update brings the terminal from what it has to what
 // the page is then.
 void Present(TerminalParts& p, const View& view);
-// Hands the answers the decoders counted to the pacer.
+// Hands the answers the decoders counted to the pacer, and acts on the terminal's answers about
+// its colours.
 void CountAnswers(TerminalParts& p);
+// Asks a terminal that may show more colours than its type says which it can show (xterm's
+// XTGETTCAP for RGB and Co), with a device attributes request after it: the first frame waits
+// for the answers, so that it goes in the colours they allow.
+inline constexpr std::string_view kColoursRequest = "\x1bP+q524742;436F\x1b\\";
+void AskForColours(TerminalParts& p);
 
 }  // namespace console::tty

@@ -114,8 +114,17 @@ Session OpenSession(System& system) {
   }
   s.sameTerminal = s.keyboard && SameTerminal(system, 0, s.display.Get());
   s.answersFd = s.sameTerminal ? 0 : s.display.Get();
-  s.profile = ColourProfileFor(term, EnvOr(system, "COLORTERM"));
+  ProfileFacts facts;
+  facts.term = term;
+  facts.colorterm = EnvOr(system, "COLORTERM");
+  facts.noColor = EnvOr(system, "NO_COLOR");
+  facts.xtermVersion = EnvOr(system, "XTERM_VERSION");
+  facts.mlterm = EnvOr(system, "MLTERM");
+  s.profile = ChooseProfile(facts);
   s.answersExpected = KindAnswers(term);
+  const bool xtermKind =
+      term == "xterm" || term.starts_with("xterm-") || term.starts_with("mlterm");
+  s.askColours = xtermKind && (s.profile == ColourProfile::k16 || s.profile == ColourProfile::k256);
   return s;
 }
 

@@ -4,7 +4,7 @@
 // Part of the terminal layer: it opens and reads through its system.
 #pragma once
 
-#include "console/renderer.h"
+#include "console/colour_profile.h"
 #include "console/system.h"
 #include "console/unique_fd.h"
 
@@ -21,6 +21,9 @@ struct Session {
   ColourProfile profile = ColourProfile::k16;
   // The terminal's kind answers the device attributes request: frames wait for its first answer.
   bool answersExpected = false;
+  // It is xterm or mlterm by its type, which can show more colours than the type says: it is
+  // asked which (xterm's XTGETTCAP) before the first frame.
+  bool askColours = false;
 };
 
 // Opens the session; throws TerminalUnusable, having changed nothing, when the program cannot

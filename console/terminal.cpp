@@ -38,6 +38,7 @@ void TakeOver(tty::TerminalParts& p) {
     p.settings.FillCrashUndo(undo);
     p.system.ArmCrashUndo(undo);
     tty::EnterModes(p);
+    tty::AskForColours(p);
   } catch (...) {
     p.system.ArmCrashUndo({});
     p.system.ReleaseSignals();

@@ -30,6 +30,7 @@ struct TerminalParts {
         out(sys),
         renderer(session.profile) {
     keys.ReportMouse(options.mouse);
+    frame.reserve(Renderer::kFrameBytes);
   }
 
   System& system;

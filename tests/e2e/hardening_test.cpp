@@ -24,10 +24,12 @@ using testing_support::PtyProgram;
 
 constexpr const char* kProgram = TOLLVAN1_PATH;
 
-// A whole page in what came after the first `from` bytes.
+// A whole page in what came after the first `from` bytes: from the last clear among them on.
 std::function<bool(const std::string&)> WholePageAfter(std::size_t from) {
   return [from](const std::string& out) {
-    return out.size() > from && WholePage(Shown(out.substr(from)));
+    if (out.size() <= from) return false;
+    const std::size_t clear = out.rfind("\x1b[2J");
+    return clear != std::string::npos && clear >= from && WholePage(Shown(out.substr(clear)));
   };
 }
 

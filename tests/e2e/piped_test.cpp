@@ -17,15 +17,27 @@ struct Script {
   std::optional<Cursor> where;  // and the cursor, when its place is known
 };
 
+// Where the end of the piped keys leaves the terminal: the page as it stood, and the shell's line
+// below it, which in a pane of 25 rows scrolls the page up by one.
+Cells ScrolledUp(const Cells& page) {
+  Cells cells = page;
+  for (int row = 0; row + 1 < kRows; ++row) cells[row] = page[row + 1];
+  cells[kRows - 1].fill(Cell{});
+  return cells;
+}
+constexpr Cursor kBelowThePage{0, kRows - 1, true};
+
 const Script kScripts[] = {
-    // Every entry once, then the exit entry.
+    // Every entry once, then the exit entry: cleared, the cursor at the top left.
     {"VisitsEveryEntryAndExits", "acxbxcxdxe", Cleared(), Cursor{0, 0, true}},
     // Byte 13 is Enter: the first entry, then the first device type.
-    {"EnterTwiceEndsAtThePrompt", "\r\r", Confirmation("Color/TV", 30), std::nullopt},
-    {"EndsInTheMainMenu", "", WithMenu(kMainMenu, 1), std::nullopt},
-    {"EndsInTheSelectMenu", "a", WithMenu(kSelectMenu, 1), std::nullopt},
-    {"EndsAtThePrompt", "b", Confirmation("B - Update - Search Parts", 21), std::nullopt},
-    {"EndsAtThePromptAfterADeviceType", "axp", Confirmation("PROJECTION/TV", 27), std::nullopt},
+    {"EnterTwiceEndsAtThePrompt", "\r\r", ScrolledUp(Confirmation("Color/TV", 30)), kBelowThePage},
+    {"EndsInTheMainMenu", "", ScrolledUp(WithMenu(kMainMenu, 1)), kBelowThePage},
+    {"EndsInTheSelectMenu", "a", ScrolledUp(WithMenu(kSelectMenu, 1)), kBelowThePage},
+    {"EndsAtThePrompt", "b", ScrolledUp(Confirmation("B - Update - Search Parts", 21)),
+     kBelowThePage},
+    {"EndsAtThePromptAfterADeviceType", "axp", ScrolledUp(Confirmation("PROJECTION/TV", 27)),
+     kBelowThePage},
 };
 
 void PrintTo(const Script& s, std::ostream* os) {

@@ -613,7 +613,12 @@ TEST(TerminalSize, ResizeRepaintsAndTooSmallShowsTheNotice) {
     EXPECT_EQ(p.Output().substr(noticeEnd), "") << "drawn on a terminal too small";
     const ModelTerminal t = since();
     EXPECT_TRUE(t.Ok()) << t.ErrorText();
-    for (int row = 2; row <= step.rows; ++row) EXPECT_EQ(t.RowText(row), "") << "row " << row;
+    // The size it needs and the size it has, and the way out, each cut to the width.
+    const std::string size = std::to_string(step.cols) + " x " + std::to_string(step.rows);
+    EXPECT_EQ(t.RowText(1), ("Please make the terminal at least 80 x 25 (it is " + size + ")")
+                                .substr(0, static_cast<std::size_t>(step.cols)));
+    EXPECT_EQ(t.RowText(2), "Ctrl-C ends the program.");
+    for (int row = 3; row <= step.rows; ++row) EXPECT_EQ(t.RowText(row), "") << "row " << row;
   }
   p.Keys("E");
   const Ending ending = p.Finish();

@@ -11,7 +11,8 @@ namespace testing_support {
 
 std::ostream& operator<<(std::ostream& os, const ModelCell& cell) {
   return os << "{\"" << cell.glyph << "\" fg " << cell.fg << " bg " << cell.bg
-            << (cell.blink ? " blink" : "") << (cell.bold ? " bold}" : "}");
+            << (cell.blink ? " blink" : "") << (cell.bold ? " bold" : "")
+            << (cell.underline ? " underline" : "") << (cell.reverse ? " reverse}" : "}");
 }
 
 int AnsiOfPc(int pc) {
@@ -79,6 +80,8 @@ Color ExpectedColour(int pc, ColourProfile profile) {
       return Color::Index(kNearest[static_cast<std::size_t>(pc & 15)]);
     case ColourProfile::kDirect:
       return Color::Rgb(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+    case ColourProfile::kMono:
+      return Color::Default();
     case ColourProfile::k16:
       break;
   }
@@ -86,6 +89,18 @@ Color ExpectedColour(int pc, ColourProfile profile) {
 }
 
 ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute, ColourProfile profile) {
+  if (profile == ColourProfile::kMono) {
+    const int fg = attribute & 0x07;
+    const int bg = (attribute >> 4) & 0x07;
+    ModelCell cell;
+    if (fg == 0 && bg == 0) return cell;
+    if (code != 0) cell.glyph = std::string(console::Cp437Glyph(code));
+    cell.reverse = fg == 0 && bg == 7;
+    cell.underline = fg == 1 && bg == 0;
+    cell.bold = (attribute & 0x08) != 0;
+    cell.blink = (attribute & 0x80) != 0;
+    return cell;
+  }
   return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
                    ExpectedColour(attribute & 0x0F, profile),
                    ExpectedColour((attribute >> 4) & 7, profile), (attribute & 0x80) != 0};
@@ -136,11 +151,17 @@ const std::vector<SgrKind>& ModelTerminal::ProfileSgr(ColourProfile profile) {
                                             SgrKind::kFg256, SgrKind::kBg256};
   static const std::vector<SgrKind> kDirect = {SgrKind::kReset, SgrKind::kBlink, SgrKind::kSteady,
                                                SgrKind::kFgRgb, SgrKind::kBgRgb};
+  static const std::vector<SgrKind> kMono = {
+      SgrKind::kReset,     SgrKind::kBold,          SgrKind::kNormalIntensity,
+      SgrKind::kUnderline, SgrKind::kNotUnderlined, SgrKind::kBlink,
+      SgrKind::kSteady,    SgrKind::kReverse,       SgrKind::kNotReversed};
   switch (profile) {
     case ColourProfile::k256:
       return k256;
     case ColourProfile::kDirect:
       return kDirect;
+    case ColourProfile::kMono:
+      return kMono;
     case ColourProfile::k16:
       break;
   }
@@ -178,10 +199,15 @@ void ModelTerminal::Apply(std::string_view bytes) {
       pending_ = false;
       ++i;
     } else if (b == '\n') {
-      if (row_ == rows_)
-        Error(bytes, i, "line feed on the bottom row scrolls");
-      else
+      if (row_ < rows_) {
         ++row_;
+      } else if (givenBack_) {
+        // The terminal given back (autowrap on again after a program switched it off): the line
+        // below the page scrolls it up, as the shell's next line would.
+        ScrollUp();
+      } else {
+        Error(bytes, i, "line feed on the bottom row scrolls");
+      }
       if (lineFeedReturns_) col_ = 1;
       pending_ = false;
       ++i;
@@ -229,6 +255,14 @@ void ModelTerminal::Error(std::string_view bytes, std::size_t at, std::string_vi
   errors_.push_back(std::move(e));
 }
 
+void ModelTerminal::ScrollUp() {
+  const auto width = static_cast<std::size_t>(cols_);
+  cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(width));
+  ModelCell blank;
+  blank.bg = sgr_.bg;
+  cells_.insert(cells_.end(), width, blank);
+}
+
 std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(bytes[i]);
   std::size_t size = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
@@ -249,8 +283,13 @@ std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
     else
       ++row_;
   }
-  Cell(row_, col_) =
-      ModelCell{std::string(bytes.substr(i, size)), ShownFg(), sgr_.bg, sgr_.blink, sgr_.bold};
+  Cell(row_, col_) = ModelCell{std::string(bytes.substr(i, size)),
+                               ShownFg(),
+                               sgr_.bg,
+                               sgr_.blink,
+                               sgr_.bold,
+                               sgr_.underline,
+                               sgr_.reverse};
   if (col_ < cols_)
     ++col_;
   else if (autowrap_)
@@ -263,6 +302,17 @@ std::size_t ModelTerminal::Escape(std::string_view bytes, std::size_t i) {
   if (i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
     keypadApplication_ = bytes[i + 1] == '=';
     return i + 2;
+  }
+  if (i + 1 < bytes.size() && bytes[i + 1] == 'P') {
+    // A request for the terminal's capabilities (xterm's XTGETTCAP, DCS + q ... ST): it shows
+    // nothing. No other string is expected.
+    const std::size_t end = bytes.find("\x1b\\", i + 2);
+    if (bytes.substr(i + 2, 2) != "+q" || end == std::string_view::npos) {
+      Error(bytes, start, "a string other than a capability request");
+      return i + 2;
+    }
+    ++capabilityRequests_;
+    return end + 2;
   }
   if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
     Error(bytes, start, "escape not followed by [");
@@ -322,6 +372,8 @@ std::size_t ModelTerminal::Escape(std::string_view bytes, std::size_t i) {
       return i;
     }
     if (params[0] == 25 || params[0] == 7) {
+      if (params[0] == 7 && final == 'h' && !autowrap_) givenBack_ = true;
+      if (params[0] == 7 && final == 'l') givenBack_ = false;
       (params[0] == 25 ? cursorVisible_ : autowrap_) = final == 'h';
       if (!autowrap_) pending_ = false;
     } else if (final == 's') {

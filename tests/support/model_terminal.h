@@ -4,6 +4,7 @@
 // caught instead of being interpreted; so is every colour change (SGR) of a kind the caller has
 // not accepted (by default the renderer's 16-colour vocabulary). Its colour rules are xterm's or
 // the Linux console's, on which SGR 90 to 97 also switch on an intensity that 30 to 37 keep.
+// Each cell keeps its colours and its rendition: bold, underline, blink and reverse video.
 // Bytes in, cells out; no I/O.
 #pragma once
 
@@ -16,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colour_profile.h"
 #include "console/page.h"
-#include "console/renderer.h"
 #include "support/sgr.h"
 
 namespace testing_support {
@@ -30,6 +31,8 @@ struct ModelCell {
   Color bg;
   bool blink = false;
   bool bold = false;  // only when the caller accepts SgrKind::kBold
+  bool underline = false;
+  bool reverse = false;
 
   friend bool operator==(const ModelCell&, const ModelCell&) = default;
 };
@@ -53,11 +56,14 @@ int TableRgb(int index);
 int Nearest256(int rgb);
 
 // The colour a terminal shows for a PC colour 0 to 15 in a profile: the ANSI colour, the nearest
-// table entry, or the PC's exact RGB value.
+// table entry, or the PC's exact RGB value; the terminal's default in monochrome.
 Color ExpectedColour(int pc, ColourProfile profile);
 
 // How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank), the colours as the
-// profile sends them, and blink as the terminal's blink.
+// profile sends them, and blink as the terminal's blink. In monochrome, the cell as the PC's
+// monochrome adapter shows it, in the terminal's default colours: foreground 0 on background 7
+// reverse video, 1 on 0 underlined, 0 or 8 on 0 a blank with nothing else, any other plain; the
+// intensity bit bold, the blink bit blink.
 ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute,
                        ColourProfile profile = ColourProfile::k16);
 
@@ -77,7 +83,8 @@ class ModelTerminal {
   // The colour changes the renderer sends in 16 colours: 0, 5, 25, 22, 30-37, 90-97, 40-47.
   static const std::vector<SgrKind>& SixteenColourSgr();
   // The colour changes the renderer sends in a profile: in 256 colours 0, 5, 25, 38;5;n and
-  // 48;5;n; in direct colour 0, 5, 25, 38;2;r;g;b and 48;2;r;g;b.
+  // 48;5;n; in direct colour 0, 5, 25, 38;2;r;g;b and 48;2;r;g;b; in monochrome 0, 1, 22, 4,
+  // 24, 5, 25, 7 and 27.
   static const std::vector<SgrKind>& ProfileSgr(ColourProfile profile);
 
   // A fresh terminal: blank, default colours, cursor shown at the top-left, autowrap on. With
@@ -113,6 +120,13 @@ class ModelTerminal {
   Color Fg() const { return ShownFg(); }
   Color Bg() const { return sgr_.bg; }
   bool Blink() const { return sgr_.blink; }
+  bool Bold() const { return sgr_.bold; }
+  bool Underline() const { return sgr_.underline; }
+  bool Reverse() const { return sgr_.reverse; }
+  // Everything the next character is written in as the colour changes left it, and the Linux
+  // console's intensity: two terminals alike in both take every later change alike.
+  const SgrState& Pen() const { return sgr_; }
+  bool Intensity() const { return bright_; }
 
   // A private mode switched by ESC [ ? n h and l (1 application cursor keys, 2004 bracketed
   // paste, 1036 meta sends escape, 1000 and 1006 the mouse's clicks as SGR reports); false until
@@ -122,8 +136,9 @@ class ModelTerminal {
     return it != modes_.end() && it->second;
   }
   bool KeypadApplication() const { return keypadApplication_; }
-  // Device attributes requests seen.
+  // Device attributes requests seen, and requests for the terminal's capabilities.
   int Requests() const { return requests_; }
+  int CapabilityRequests() const { return capabilityRequests_; }
 
   const std::vector<std::string>& Errors() const { return errors_; }
   bool Ok() const { return errors_.empty(); }
@@ -135,6 +150,7 @@ class ModelTerminal {
     return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
   }
   std::size_t Text(std::string_view bytes, std::size_t i);
+  void ScrollUp();
   // ESC at i; returns the offset after the sequence.
   std::size_t Escape(std::string_view bytes, std::size_t i);
   void Sgr(std::string_view bytes, std::size_t start, std::string_view parameters);
@@ -163,6 +179,8 @@ class ModelTerminal {
   bool savedMeta_ = false;
   bool keypadApplication_ = false;
   int requests_ = 0;
+  int capabilityRequests_ = 0;
+  bool givenBack_ = false;  // autowrap switched off and on again: the terminal is the shell's
   std::vector<std::string> errors_;
 };
 

@@ -80,6 +80,14 @@ SgrChange Simple(int p, std::string text) {
     c.kind = SgrKind::kBlink;
   } else if (p == 25) {
     c.kind = SgrKind::kSteady;
+  } else if (p == 4) {
+    c.kind = SgrKind::kUnderline;
+  } else if (p == 24) {
+    c.kind = SgrKind::kNotUnderlined;
+  } else if (p == 7) {
+    c.kind = SgrKind::kReverse;
+  } else if (p == 27) {
+    c.kind = SgrKind::kNotReversed;
   } else if (p >= 30 && p <= 37) {
     c.kind = SgrKind::kFgAnsi;
     c.color = Color::Index(p - 30);
@@ -178,6 +186,18 @@ void SgrState::Apply(const SgrChange& change) {
       break;
     case SgrKind::kSteady:
       blink = false;
+      break;
+    case SgrKind::kUnderline:
+      underline = true;
+      break;
+    case SgrKind::kNotUnderlined:
+      underline = false;
+      break;
+    case SgrKind::kReverse:
+      reverse = true;
+      break;
+    case SgrKind::kNotReversed:
+      reverse = false;
       break;
     case SgrKind::kFgAnsi:
     case SgrKind::kFgDefault:

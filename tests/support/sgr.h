@@ -78,6 +78,10 @@ enum class SgrKind : std::uint8_t {
   kNormalIntensity,  // 22
   kBlink,            // 5
   kSteady,           // 25 (blink off)
+  kUnderline,        // 4
+  kNotUnderlined,    // 24
+  kReverse,          // 7
+  kNotReversed,      // 27
   kFgAnsi,           // 30-37
   kFgDefault,        // 39
   kFgBright,         // 90-97
@@ -105,12 +109,14 @@ struct SgrChange {
 // (38:5:n, 38:2:r:g:b, 38:2:id:r:g:b with the colour space id left out or given).
 std::vector<SgrChange> ParseSgr(std::string_view parameters);
 
-// What SGR changes: the colours, bold and blink.
+// What SGR changes: the colours, bold, blink, underline and reverse video.
 struct SgrState {
   Color fg;
   Color bg;
   bool bold = false;
   bool blink = false;
+  bool underline = false;
+  bool reverse = false;
 
   // Applies one change; kUnknown changes nothing.
   void Apply(const SgrChange& change);

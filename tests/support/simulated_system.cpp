@@ -144,12 +144,64 @@ void SimulatedSystem::TakeByte(std::int64_t ms) {
   lastTakenMs_ = ms;
   takenTimes_.emplace_back(ms, taken_.size());
   if (setup_.takesBytesPerSecond > 0) nextTakeMs_ += 1000.0 / setup_.takesBytesPerSecond;
+  if (capabilityRequest_) {
+    capabilityRequest_->push_back(c);
+    if (capabilityRequest_->ends_with("\x1b\\")) {
+      capabilityRequest_->resize(capabilityRequest_->size() - 2);
+      AnswerCapabilities(ms, *capabilityRequest_);
+      capabilityRequest_.reset();
+    }
+    return;
+  }
   requestTail_.push_back(c);
-  if (requestTail_.size() > kRequest.size()) requestTail_.erase(0, 1);
-  if (requestTail_ == kRequest) {
+  if (requestTail_.size() > 4) requestTail_.erase(0, 1);
+  if (requestTail_.ends_with(kRequest)) {
     requestTail_.clear();
     Answer(ms);
+  } else if (requestTail_ == "\x1bP+q") {
+    requestTail_.clear();
+    capabilityRequest_.emplace();
   }
+}
+
+namespace {
+
+std::string Hex(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    out += kDigits[static_cast<unsigned char>(ch) >> 4];
+    out += kDigits[static_cast<unsigned char>(ch) & 15];
+  }
+  return out;
+}
+
+std::string Unhex(std::string_view hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  }
+  return out;
+}
+
+}  // namespace
+
+void SimulatedSystem::AnswerCapabilities(std::int64_t ms, const std::string& names) {
+  if (!setup_.capabilities || !setup_.answerDelayMs) return;
+  std::string answer;
+  for (std::size_t from = 0; from <= names.size();) {
+    const std::size_t end = std::min(names.find(';', from), names.size());
+    const std::string hex = names.substr(from, end - from);
+    const auto it = setup_.capabilities->find(Unhex(hex));
+    if (it == setup_.capabilities->end()) {
+      answer += "\x1bP0+r" + hex + "\x1b\\";
+    } else {
+      answer += "\x1bP1+r" + hex + (it->second.empty() ? "" : "=" + Hex(it->second)) + "\x1b\\";
+    }
+    from = end + 1;
+  }
+  const std::int64_t at = ms + *setup_.answerDelayMs;
+  At(at, [this, at, answer] { AnswersQueue().push_back(Chunk{at, answer}); });
 }
 
 void SimulatedSystem::Answer(std::int64_t ms) {

@@ -64,6 +64,9 @@ class SimulatedSystem final : public console::tty::System {
     // answers. answerEvery: only every so many requests are answered (the others are lost).
     std::optional<std::int64_t> answerDelayMs = 0;
     int answerEvery = 1;
+    // What it answers to a request for its capabilities (XTGETTCAP): the ones it has, with their
+    // values (empty for a flag); the others it says it has not. None: it ignores such requests.
+    std::optional<std::map<std::string, std::string>> capabilities;
     // A run still going at this simulated time is stuck: SimulationError.
     std::int64_t limitMs = 120'000;
   };
@@ -169,6 +172,7 @@ class SimulatedSystem final : public console::tty::System {
   std::int64_t NextEventMs() const;
   void TakeByte(std::int64_t ms);
   void Answer(std::int64_t ms);
+  void AnswerCapabilities(std::int64_t ms, const std::string& names);
   void Count();
   int Injected(Call call);
   bool Canonical() const { return (settings_[0].c_lflag & ICANON) != 0; }
@@ -202,6 +206,7 @@ class SimulatedSystem final : public console::tty::System {
   std::vector<std::pair<std::int64_t, std::size_t>> takenTimes_;  // (ms, bytes taken by then)
   std::int64_t lastTakenMs_ = 0;
   std::string requestTail_;
+  std::optional<std::string> capabilityRequest_;  // the names of one being taken, in hex
   int requests_ = 0;
   int answersSent_ = 0;
   std::string stdout_;

@@ -201,6 +201,8 @@ std::ostream& operator<<(std::ostream& os, const VtCell& cell) {
   if (cell.blink) os << " blink";
   if (cell.bold) os << " bold";
   if (cell.width != 1) os << " width " << cell.width;
+  if (cell.underline) os << " underline";
+  if (cell.reverse) os << " reverse";
   return os << "}";
 }
 
@@ -247,6 +249,8 @@ VtCell VtermScreen::At(int row, int col) const {
   cell.blink = raw.attrs.blink != 0;
   cell.bold = raw.attrs.bold != 0;
   cell.width = raw.width;
+  cell.underline = raw.attrs.underline != 0;
+  cell.reverse = raw.attrs.reverse != 0;
   return cell;
 }
 

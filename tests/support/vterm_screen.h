@@ -1,8 +1,9 @@
 // A second terminal emulator for the tests, one the project did not write: libvterm's screen
 // layer on a grid of 80 x 25 cells by default. Fed the bytes a program writes, it is read back
-// cell by cell (glyph, colours as libvterm holds them, blink, bold) with the cursor and what
-// libvterm could not place; keys pressed on it give the bytes it sends in the keyboard modes the
-// program set. Bytes in, cells and bytes out: nothing here knows the program's page.
+// cell by cell (glyph, colours as libvterm holds them, blink, bold, underline, reverse video)
+// with the cursor and what libvterm could not place; keys pressed on it give the bytes it sends
+// in the keyboard modes the program set. Bytes in, cells and bytes out: nothing here knows the
+// program's page.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct VtCell {
   bool blink = false;
   bool bold = false;  // SGR 1: libvterm keeps it apart from the colour
   int width = 1;
+  bool underline = false;  // SGR 4, any kind of underline
+  bool reverse = false;    // SGR 7: the colours are kept as they were set, not swapped
 
   friend bool operator==(const VtCell&, const VtCell&) = default;
 };

@@ -41,6 +41,9 @@ TEST(Sgr, EachParameterAndGroupIsOneChange) {
       {"1;22;5;25",
        {change(SgrKind::kBold), change(SgrKind::kNormalIntensity), change(SgrKind::kBlink),
         change(SgrKind::kSteady)}},
+      {"4;24;7;27",
+       {change(SgrKind::kUnderline), change(SgrKind::kNotUnderlined), change(SgrKind::kReverse),
+        change(SgrKind::kNotReversed)}},
       {"30;37;39",
        {change(SgrKind::kFgAnsi, 0), change(SgrKind::kFgAnsi, 7), change(SgrKind::kFgDefault)}},
       {"90;97", {change(SgrKind::kFgBright, 8), change(SgrKind::kFgBright, 15)}},
@@ -57,7 +60,8 @@ TEST(Sgr, EachParameterAndGroupIsOneChange) {
       {"38:2:0:1:2:3;5",
        {change(SgrKind::kFgRgb, Color::Rgb(1, 2, 3), true), change(SgrKind::kBlink)}},
       // What no kind takes: the rest of the sequence still counts.
-      {"4;31", {change(SgrKind::kUnknown), change(SgrKind::kFgAnsi, 1)}},
+      {"3;31", {change(SgrKind::kUnknown), change(SgrKind::kFgAnsi, 1)}},
+      {"21;44", {change(SgrKind::kUnknown), change(SgrKind::kBgAnsi, 4)}},
       {"38;5;256", {change(SgrKind::kUnknown)}},
       {"38;2;1;2;300;1", {change(SgrKind::kUnknown), change(SgrKind::kBold)}},
       {"38;5", {change(SgrKind::kUnknown)}},
@@ -87,7 +91,13 @@ TEST(Sgr, StateFollowsTheChangesInOrder) {
   EXPECT_EQ(s, (SgrState{4, 1, true, true}));
   s.Apply("22;25;39;49");
   EXPECT_EQ(s, SgrState{});
-  s.Apply("38;2;170;85;0;48;5;17;4");  // the unknown 4 changes nothing
+  s.Apply("4;7");
+  EXPECT_EQ(s, (SgrState{-1, -1, false, false, true, true}));
+  s.Apply("24");
+  EXPECT_EQ(s, (SgrState{-1, -1, false, false, false, true}));
+  s.Apply("1;27");
+  EXPECT_EQ(s, (SgrState{-1, -1, true, false, false, false}));
+  s.Apply("0;38;2;170;85;0;48;5;17;3");  // the unknown 3 changes nothing
   EXPECT_EQ(s.fg, Color::Rgb(170, 85, 0));
   EXPECT_EQ(s.bg, Color::Index(17));
   s.Apply("0");
@@ -118,6 +128,7 @@ TEST(ModelTerminalSgr, TakesOnlyTheAcceptedKinds) {
       {"\x1b[48;2;1;2;3m", false, true},   {"\x1b[38;5;196;48;5;17m", false, true},
       {"\x1b[38:2::1:2:3m", false, false}, {"\x1b[1m", false, false},
       {"\x1b[39m", false, false},          {"\x1b[101m", false, false},
+      {"\x1b[4m", false, false},           {"\x1b[7;27m", false, false},
   };
   for (const Case& c : cases) {
     ModelTerminal sixteen;

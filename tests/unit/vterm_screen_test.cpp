@@ -1,6 +1,6 @@
 // What the tests take libvterm to do with the bytes the program sends: the colour numbers it
-// gives back (bright apart from bold, exact RGB kept), blink, the cursor, and one cell for every
-// code page 437 glyph.
+// gives back (bright apart from bold, exact RGB kept), blink, underline and reverse video, the
+// cursor, and one cell for every code page 437 glyph.
 #include "support/vterm_screen.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@ TEST(VtermScreen, ColoursAsSent) {
     VtColor bg;
     bool bold = false;
     bool blink = false;
+    bool underline = false;
+    bool reverse = false;
   };
   const VtColor none = VtColor::Default();
   const Case cases[] = {
@@ -50,6 +52,13 @@ TEST(VtermScreen, ColoursAsSent) {
        VtColor::Rgb(0, 0, 0)},
       {"256 colours", "\x1b[38;5;19;48;5;244m", VtColor::Index(19), VtColor::Index(244)},
       {"256 colours below 16", "\x1b[38;5;9m", VtColor::Index(9), none},
+      // The monochrome renditions: reverse video keeps the colours as they were set.
+      {"underline", "\x1b[4m", none, none, false, false, true},
+      {"reverse", "\x1b[7m", none, none, false, false, false, true},
+      {"reverse keeps the colours", "\x1b[0;34;47;7m", VtColor::Index(4), VtColor::Index(7), false,
+       false, false, true},
+      {"bold reverse blink", "\x1b[0;1;7;5m", none, none, true, true, false, true},
+      {"24 and 27 end them", "\x1b[4;7;1m\x1b[24;27;22m", none, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +66,7 @@ TEST(VtermScreen, ColoursAsSent) {
     screen.Feed(c.bytes);
     screen.Feed("x");
     const VtCell cell = screen.At(1, 1);
-    EXPECT_EQ(cell, (VtCell{"x", c.fg, c.bg, c.blink, c.bold, 1}));
+    EXPECT_EQ(cell, (VtCell{"x", c.fg, c.bg, c.blink, c.bold, 1, c.underline, c.reverse}));
     EXPECT_TRUE(screen.Unrecognised().empty()) << screen.Unrecognised().front();
   }
   EXPECT_EQ(VtColor::Index(12).Ansi(), 12);

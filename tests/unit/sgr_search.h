@@ -1,0 +1,59 @@
+// The least bytes of a colour sequence, found by search on the model terminal rather than by
+// the renderer's reasoning. No I/O.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/colour_profile.h"
+#include "support/model_terminal.h"
+
+namespace render_test {
+
+// Every colour sequence a profile may send, tried on the model terminal: a search over the
+// states its pen can be in (colours, rendition, the Linux console's intensity), from the state
+// of a fresh terminal, each step one more field of the sequence. The renderer does not know
+// whether its terminal takes colours by xterm's rules or the Linux console's, so a sequence
+// counts only when it works on both: each state is a pair of model terminals, one on each rule.
+// A sequence's bytes are ESC [, its fields joined by ';', and m. The fields tried are every
+// reset, rendition and colour field of SGR that names one of the PC's colours as some profile
+// sends it; the model terminals refuse those outside the profile's vocabulary. State 0 is a
+// fresh terminal's, which is also the state after a reset.
+class SgrSearch {
+ public:
+  explicit SgrSearch(console::ColourProfile profile);
+
+  // The state of a pair of terminals, on xterm's and on the Linux console's rules, that were
+  // sent the same bytes; -1 when the search never reached it.
+  int StateOf(const testing_support::ModelTerminal& xterm,
+              const testing_support::ModelTerminal& onLinux) const;
+  // The fewest bytes of a sequence that brings the terminals from state `from` to show cells as
+  // the profile shows `attribute`: 0 when they do already. From -1, where the colours are not
+  // known, only sequences that open with a reset count.
+  int Shortest(int from, std::uint8_t attribute);
+  // The state such a sequence leaves (the first found of the equally short).
+  int After(int from, std::uint8_t attribute);
+
+ private:
+  struct State {
+    testing_support::ModelTerminal xterm;
+    testing_support::ModelTerminal onLinux;
+  };
+  // Both terminals of the state show a cell written now as `look` shows (the glyph left out).
+  bool Shows(std::size_t state, const testing_support::ModelCell& look) const;
+  const std::vector<int>& DistancesFrom(int from);
+  std::pair<int, int> Best(int from, std::uint8_t attribute);
+
+  console::ColourProfile profile_;
+  std::vector<State> states_;
+  std::vector<std::pair<testing_support::ModelCell, testing_support::ModelCell>> looks_;
+  std::vector<std::string> fields_;
+  std::vector<std::vector<int>> next_;         // next_[state][field]: -1 where the field is refused
+  std::map<int, std::vector<int>> distances_;  // from each state asked about, to every state
+  std::map<std::pair<int, int>, std::pair<int, int>> best_;  // (from, attribute): Best
+};
+
+}  // namespace render_test
