@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -83,13 +84,19 @@ void KeepStandardDescriptorsOpen() {
   }
 }
 
-// The first bytes of a file (a compiled terminfo entry is a few kilobytes); empty when it
-// cannot be read. Plain POSIX reads: no stream library for one small file.
+// The first bytes of a regular file (a compiled terminfo entry is a few kilobytes); empty when
+// it cannot be read or is no regular file: a FIFO or a device found where an entry was looked
+// for is not waited on. Plain POSIX reads: no stream library for one small file.
 std::string ReadSmallFile(const std::string& path) {
   constexpr std::size_t kMost = 64 * 1024;
   std::string bytes;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return bytes;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return bytes;
+  }
   char buffer[4096];
   for (ssize_t n; bytes.size() < kMost && (n = read(fd, buffer, sizeof buffer)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
@@ -100,16 +107,22 @@ std::string ReadSmallFile(const std::string& path) {
   return bytes;
 }
 
-// Why the terminal type cannot show the page; empty when it can (or is not known here).
+// Why the terminal type cannot show the page; empty when it can (or is not known here). Its
+// entry is looked for where curses looks: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the
+// system's directories; the first whole entry found decides.
 std::string TermProblem(const char* term) {
   if (term == nullptr || *term == '\0') return {};
   const std::string_view name(term);
   if (name == "dumb") return "the terminal type \"dumb\" cannot show the page";
-  for (const std::string& path : EntryPaths(name)) {
-    const std::string entry = ReadSmallFile(path);
-    const std::optional<bool> cursor = EntryAddressesCursor(entry);
-    if (!cursor) continue;
-    if (!*cursor) {
+  const auto variable = [](const char* var) {
+    const char* value = std::getenv(var);
+    return std::string_view(value != nullptr ? value : "");
+  };
+  const TerminfoEnv env{variable("TERMINFO"), variable("HOME"), variable("TERMINFO_DIRS")};
+  for (const std::string& path : EntryPaths(name, env)) {
+    const std::optional<EntryFacts> entry = ReadEntry(ReadSmallFile(path));
+    if (!entry) continue;
+    if (!entry->addressesCursor) {
       return "the terminal type \"" + std::string(name) +
              "\" has no cursor addressing and cannot show the page";
     }
