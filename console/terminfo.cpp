@@ -90,7 +90,7 @@ void AddDir(std::vector<std::string>& paths, std::string_view dir, std::string_v
   if (dir.empty()) return;
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
-  for (const std::string_view sub : {std::string_view(&term[0], 1), std::string_view(hex)}) {
+  for (const std::string_view sub : {term.substr(0, 1), std::string_view(hex)}) {
     std::string path(dir);
     path += '/';
     path += sub;
