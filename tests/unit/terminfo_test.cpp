@@ -1,25 +1,21 @@
-// Terminal types: where a type's compiled terminfo entry is looked for, and what is read from
-// it, on entries made here byte by byte and on entries compiled by tic.
+// Compiled terminfo entries made byte by byte: the facts read from each format, and none from
+// bytes that are no whole entry.
 #include "console/terminfo.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "unit/entry_facts.h"
+
 namespace {
 
 using console::EntryFacts;
-using console::TerminfoEnv;
+using terminfo_test::ExpectFacts;
 
 constexpr int kLegacyMagic = 0432;     // 16-bit numbers
 constexpr int kExtendedMagic = 01036;  // 32-bit numbers
@@ -28,57 +24,6 @@ constexpr int kCancelled = -2;
 constexpr std::size_t kCup = 10;
 constexpr std::size_t kU9 = 296;
 constexpr std::size_t kStringsToU9 = kU9 + 1;
-
-// ---- Where an entry is looked for -------------------------------------------------------------
-
-// A directory's two places for xterm.
-std::vector<std::string> In(const std::string& dir) {
-  return {dir + "/x/xterm", dir + "/78/xterm"};
-}
-
-std::vector<std::string> Join(const std::vector<std::vector<std::string>>& parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-TEST(Terminfo, TheSearchGoesAsCursesGoes) {
-  const std::vector<std::string> system =
-      Join({In("/etc/terminfo"), In("/lib/terminfo"), In("/usr/share/terminfo"),
-            In("/usr/lib/terminfo")});
-  struct Case {
-    const char* name;
-    TerminfoEnv env;
-    std::vector<std::string> want;
-  };
-  const std::vector<Case> cases = {
-      {"nothing set", {}, system},
-      {"all three",
-       {"/t", "/h", "/a:/b"},
-       Join({In("/t"), In("/h/.terminfo"), In("/a"), In("/b"), system})},
-      {"an empty element stands for the system's directories",
-       {"", "", "/a::/b"},
-       Join({In("/a"), system, In("/b")})},
-      {"a leading colon", {"", "", ":/a"}, Join({system, In("/a")})},
-      {"a trailing colon", {"", "", "/a:"}, Join({In("/a"), system})},
-      {"a lone colon", {"", "", ":"}, system},
-      {"no home", {"/t", "", ""}, Join({In("/t"), system})},
-      {"a system directory named first is not tried again",
-       {"/usr/share/terminfo", "/h", ""},
-       Join({In("/usr/share/terminfo"), In("/h/.terminfo"), In("/etc/terminfo"),
-             In("/lib/terminfo"), In("/usr/lib/terminfo")})},
-  };
-  for (const Case& c : cases) EXPECT_EQ(console::EntryPaths("xterm", c.env), c.want) << c.name;
-}
-
-TEST(Terminfo, ANameThatIsNoTerminalTypeIsLookedForNowhere) {
-  const TerminfoEnv env{"/t", "/h", "/a"};
-  for (const char* name : {"", "../xterm", "x/y", ".", ".."}) {
-    EXPECT_TRUE(console::EntryPaths(name, env).empty()) << "'" << name << "'";
-  }
-}
-
-// ---- Entries made byte by byte ----------------------------------------------------------------
 
 void Put16(std::string& bytes, int value) {
   bytes += static_cast<char>(value & 0xFF);
@@ -157,23 +102,6 @@ std::string Spoilt(std::string bytes, std::size_t at, char value) {
   return bytes;
 }
 
-struct ReadCase {
-  const char* name;
-  std::string bytes;
-  std::optional<EntryFacts> want;
-};
-
-void ExpectFacts(const std::vector<ReadCase>& cases) {
-  for (const ReadCase& c : cases) {
-    const std::optional<EntryFacts> got = console::ReadEntry(c.bytes);
-    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
-    if (!got) continue;
-    EXPECT_EQ(got->addressesCursor, c.want->addressesCursor) << c.name;
-    EXPECT_EQ(got->colors, c.want->colors) << c.name;
-    EXPECT_EQ(got->u9, c.want->u9) << c.name;
-  }
-}
-
 TEST(Terminfo, TheFactsOfAnEntry) {
   const EntryFacts full{true, 8, "\x1b[c"};
   ExpectFacts({
@@ -250,79 +178,6 @@ TEST(Terminfo, NoWholeEntryIsNone) {
       {"cup beyond the table", Spoilt(full, strings + 2 * kCup + 1, '\x40'),
        EntryFacts{false, 8, "\x1b[c"}},
   });
-}
-
-// ---- Entries compiled by tic ------------------------------------------------------------------
-
-class TicEntries : public testing::Test {
- protected:
-  void SetUp() override {
-    char folder[] = "/tmp/tollvan1-terminfo.XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dir_ = folder;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  // Compiles a terminfo source with tic and reads the entry it made for the first name.
-  std::string Compiled(const std::string& name, const std::string& source) {
-    std::ofstream(dir_ / "source") << source;
-    const std::string command =
-        "tic -o '" + dir_.string() + "' '" + (dir_ / "source").string() + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "tic failed on:\n" << source;
-    std::ifstream in(dir_ / name.substr(0, 1) / name, std::ios::binary);
-    EXPECT_TRUE(in) << "tic wrote no entry for " << name;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  std::filesystem::path dir_;
-};
-
-TEST_F(TicEntries, TheFactsOfEntriesTicMade) {
-  struct Case {
-    const char* name;
-    const char* source;
-    int magic;  // the format tic chose
-    EntryFacts want;
-  };
-  const Case cases[] = {
-      {"tvt-16",
-       "tvt-16|sixteen colours,\n\tcols#80, lines#25, colors#16,\n"
-       "\tcup=\\E[%i%p1%d;%p2%dH, u9=\\E[c,\n",
-       kLegacyMagic, EntryFacts{true, 16, "\x1b[c"}},
-      // More than 32767 colours: tic writes 32-bit numbers.
-      {"tvt-direct",
-       "tvt-direct|direct colour,\n\tcols#80, lines#25, colors#0x1000000,\n"
-       "\tcup=\\E[%i%p1%d;%p2%dH, u9=\\E[>c,\n",
-       kExtendedMagic, EntryFacts{true, 0x1000000, "\x1b[>c"}},
-      {"tvt-printer", "tvt-printer|no cursor addressing,\n\tcols#132, cr=\\r, cud1=\\n,\n",
-       kLegacyMagic, EntryFacts{false, std::nullopt, std::nullopt}},
-  };
-  for (const Case& c : cases) {
-    const std::string bytes = Compiled(c.name, c.source);
-    ASSERT_GE(bytes.size(), 2u) << c.name;
-    EXPECT_EQ((static_cast<unsigned char>(bytes[1]) << 8) | static_cast<unsigned char>(bytes[0]),
-              c.magic)
-        << c.name;
-    ExpectFacts({{c.name, bytes, c.want}});
-  }
-}
-
-TEST(Terminfo, TheSystemsOwnEntries) {
-  // xterm and dumb come with every system's base terminfo.
-  const auto read = [](const char* term) -> std::optional<std::string> {
-    for (const std::string& path : console::EntryPaths(term)) {
-      std::ifstream in(path, std::ios::binary);
-      if (in) {
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      }
-    }
-    return std::nullopt;
-  };
-  const std::optional<std::string> xterm = read("xterm");
-  const std::optional<std::string> dumb = read("dumb");
-  ASSERT_TRUE(xterm && dumb) << "no compiled entries for xterm and dumb";
-  ExpectFacts({{"xterm", *xterm, EntryFacts{true, 8, "\x1b[c"}},
-               {"dumb", *dumb, EntryFacts{false, std::nullopt, std::nullopt}}});
 }
 
 }  // namespace
