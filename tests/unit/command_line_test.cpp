@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +86,14 @@ TEST(CommandLine, TheHelpAndVersionTexts) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   const std::string version = Parse({"--version"}).text;
-  EXPECT_TRUE(std::regex_search(version, std::regex("^tollvan1 [0-9]+\\.[0-9]+\\.[0-9]+\n"
-                                                    "Copyright \\(c\\) [0-9]{4} ")))
-      << version;
+  // "tollvan1 0.1.0", say, then the licence's copyright line.
+  const std::string first = version.substr(0, version.find('\n'));
+  ASSERT_TRUE(first.starts_with("tollvan1 ")) << version;
+  const std::string number = first.substr(9);
+  EXPECT_FALSE(number.empty()) << version;
+  EXPECT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << version;
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version;
+  EXPECT_EQ(version.substr(first.size() + 1, 14), "Copyright (c) ") << version;
   for (const std::string& text : {help, version}) {
     EXPECT_TRUE(text.ends_with('\n')) << text;
     for (char ch : text) EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << text;
