@@ -35,5 +35,11 @@ step() {
 # The indented command under the README's line "Build and run every test:", as it is written
 # there.
 readme_test_command() {
-  sed -n '/^Build and run every test:$/,/^    /s/^    //p' README.md
+  sed -n '/^Build and run every test:$/,/^    /s/^    //p' "${1:-README.md}"
+}
+
+# The indented command under the README's line that begins "Build and start the program", as
+# it is written there.
+readme_run_command() {
+  sed -n '/^Build and start the program/,/^    /s/^    //p' "${1:-README.md}"
 }

@@ -1,18 +1,53 @@
-// The program entry: no command line is read.
+// The program entry: the command line, then the program on the terminal.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "app/app.h"
+#include "app/command_line.h"
+#include "app/run.h"
 #include "console/console.h"
 #include "console/terminal.h"
 
-int main() {
+namespace {
+
+// Prints the help or the version text on standard output; a text that could not be written
+// (a full disk, a closed pipe) is an error, status 1, as in every GNU tool.
+int PrintAndEnd(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "tollvan1: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const app::CommandLine line = app::ParseCommandLine(args);
+  switch (line.action) {
+    case app::CommandLine::Action::kHelp:
+    case app::CommandLine::Action::kVersion:
+      return PrintAndEnd(line.text);
+    case app::CommandLine::Action::kUsageError:
+      std::fputs(line.text.c_str(), stderr);
+      return app::kUsageStatus;
+    case app::CommandLine::Action::kRun:
+      break;
+  }
   try {
-    console::Terminal terminal;
+    console::TerminalOptions options;
+    options.mouse = !line.noMouse;
+    console::Terminal terminal(options);
     console::Console console(terminal);
     app::Program program(console);
-    return console::Run(console, [&] { app::Main(program); });
-  } catch (const console::TerminalUnusable& unusable) {
-    std::fprintf(stderr, "tollvan1: %s\n", unusable.what());
+    return app::Run(terminal, console, [&] { app::Main(program); });
+  } catch (const console::DisplayFailure& failure) {
+    // The terminal cannot be used, or could not go on: it has been given back.
+    std::fprintf(stderr, "tollvan1: %s\n", failure.what());
     return 1;
   }
 }

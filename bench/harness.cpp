@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/run.h"
 #include "console/console.h"
 #include "console/key_results.h"
 #include "support/model_terminal.h"
@@ -438,7 +439,7 @@ PageImage PageAfter(const std::vector<std::string>& keys) {
   testing_support::ScriptedIo io(keys);
   console::Console con(io);
   app::Program program(con);
-  console::Run(con, [&] { app::Main(program); });
+  app::Run(io, con, [&] { app::Main(program); });
   return io.pages.empty() ? PageImage{} : io.pages.back();
 }
 
@@ -951,7 +952,7 @@ bool MeasureHeadless(Samples& s, const Options& o) {
     ScriptIo io(check);
     console::Console con(io);
     app::Program program(con);
-    const int status = console::Run(con, [&] { app::Main(program); });
+    const int status = app::Run(io, con, [&] { app::Main(program); });
     if (status != 0 || io.Failed() || io.Taken() != exitAt) {
       s.errors.push_back("headless: the key script does not end with the exit entry");
       return false;

@@ -9,14 +9,14 @@ namespace {
 
 constexpr int kRowBytes = kCols * 2;
 
-[[noreturn]] void IllegalFunctionCall(const std::source_location& site) {
+[[noreturn]] void IllegalFunctionCall(const Site& site) {
   Fail(kIllegalFunctionCall, Module::kTollvan1, site);
 }
 
 }  // namespace
 
 void Console::SetColor(std::optional<int> foreground, std::optional<int> background,
-                       const std::source_location& site) {
+                       const Site& site) {
   if (!foreground && !background) IllegalFunctionCall(site);
   if (foreground && (*foreground < 0 || *foreground > 31)) IllegalFunctionCall(site);
   if (background && (*background < 0 || *background > 15)) IllegalFunctionCall(site);
@@ -26,7 +26,7 @@ void Console::SetColor(std::optional<int> foreground, std::optional<int> backgro
 }
 
 void Console::Locate(std::optional<int> row, std::optional<int> col, std::optional<int> visible,
-                     const std::source_location& site) {
+                     const Site& site) {
   if (visible && *visible != 0 && *visible != 1) IllegalFunctionCall(site);
   const int lastRow = labelLine_ ? kRows - 1 : kRows;
   if (row && (*row < 1 || *row > lastRow)) IllegalFunctionCall(site);
@@ -95,7 +95,7 @@ void Console::ClearScreen() {
   cursorCol_ = 1;
 }
 
-int Console::CellChar(int row, int col, const std::source_location& site) {
+int Console::CellChar(int row, int col, const Site& site) {
   if (row < 1 || row > kRows || col < 1 || col > kCols) IllegalFunctionCall(site);
   const std::uint8_t code = page_[static_cast<std::size_t>(CellOffset(row, col))];
   return code == 0 ? ' ' : code;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "console/display.h"
 #include "console/failure.h"
 #include "console/page.h"
+#include "console/site.h"
 
 namespace console {
 
@@ -24,15 +24,13 @@ class Console {
 
   // An omitted argument keeps the stored value; it is not the same as 0.
   void SetColor(std::optional<int> foreground, std::optional<int> background = std::nullopt,
-                const std::source_location& site = std::source_location::current());
+                const Site& site = Site::Here());
   void Locate(std::optional<int> row, std::optional<int> col,
-              std::optional<int> visible = std::nullopt,
-              const std::source_location& site = std::source_location::current());
+              std::optional<int> visible = std::nullopt, const Site& site = Site::Here());
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text);
   void ClearScreen();
-  int CellChar(int row, int col,
-               const std::source_location& site = std::source_location::current());
+  int CellChar(int row, int col, const Site& site = Site::Here());
   void KeyLabelsOff();
 
   // The next key result (0 to 2 bytes); empty when no key is waiting.
@@ -65,7 +63,6 @@ class Console {
   View CurrentView() const { return View{page_, cursorRow_, cursorCol_, cursorVisible_, rest_}; }
   // Brings the display up to date with the page.
   void Present() { io_.Show(CurrentView()); }
-  Io& io() { return io_; }
 
  private:
   void LineEnd();

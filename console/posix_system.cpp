@@ -2,6 +2,7 @@
 #include "console/posix_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -55,6 +56,11 @@ int PosixSystem::SetStatusFlags(int fd, int flags) {
 
 int PosixSystem::Duplicate(int from, int to) {
   return Checked(dup2(from, to));
+}
+
+bool PosixSystem::IsRegularFile(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PosixSystem::IsTerminal(int fd) {

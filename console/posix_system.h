@@ -28,6 +28,7 @@ class PosixSystem final : public System {
   int StatusFlags(int fd) override;
   int SetStatusFlags(int fd, int flags) override;
   int Duplicate(int from, int to) override;
+  bool IsRegularFile(int fd) override;
 
   bool IsTerminal(int fd) override;
   pid_t SessionOf(int fd) override;

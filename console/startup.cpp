@@ -36,20 +36,22 @@ void KeepStandardDescriptorsOpen(System& system) {
   }
 }
 
-// The first bytes of a file (a compiled terminfo entry is a few kilobytes); empty when it
-// cannot be read.
+// The first bytes of a regular file (a compiled terminfo entry is a few kilobytes); empty when
+// it cannot be read or is no regular file: a FIFO or a device found where an entry was looked
+// for is not waited on.
 std::string ReadSmallFile(System& system, const std::string& path) {
   constexpr std::size_t kMost = 64 * 1024;
   std::string bytes;
-  const int fd = system.Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = system.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return bytes;
+  const UniqueFd file(fd, [&system](int f) { system.Close(f); });
+  if (!system.IsRegularFile(fd)) return bytes;
   char buffer[4096];
   for (long n; bytes.size() < kMost && (n = system.Read(fd, buffer, sizeof buffer)) != 0;) {
     if (n == -EINTR) continue;
     if (n < 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  system.Close(fd);
   return bytes;
 }
 
@@ -58,21 +60,15 @@ std::string_view EnvOr(System& system, const char* name) {
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-// Why the terminal type cannot show the page; empty when it can (or is not known here).
-std::string TermProblem(System& system, std::string_view name) {
-  if (name.empty()) return {};
-  if (name == "dumb") return "the terminal type \"dumb\" cannot show the page";
-  for (const std::string& path : EntryPaths(name)) {
-    const std::string entry = ReadSmallFile(system, path);
-    const std::optional<bool> cursor = EntryAddressesCursor(entry);
-    if (!cursor) continue;
-    if (!*cursor) {
-      return "the terminal type \"" + std::string(name) +
-             "\" has no cursor addressing and cannot show the page";
-    }
-    return {};
+// The terminal type's entry, looked for where curses looks ($TERMINFO, ~/.terminfo,
+// $TERMINFO_DIRS, then the system's directories): the first whole entry found decides.
+std::optional<EntryFacts> FindEntry(System& system, std::string_view term) {
+  const TerminfoEnv env{EnvOr(system, "TERMINFO"), EnvOr(system, "HOME"),
+                        EnvOr(system, "TERMINFO_DIRS")};
+  for (const std::string& path : EntryPaths(term, env)) {
+    if (std::optional<EntryFacts> entry = ReadEntry(ReadSmallFile(system, path))) return entry;
   }
-  return {};
+  return std::nullopt;
 }
 
 // The kinds known to answer the device attributes request.
@@ -109,8 +105,11 @@ Session OpenSession(System& system) {
   }
   if (!s.display) return s;
   const std::string_view term = EnvOr(system, "TERM");
-  if (const std::string problem = TermProblem(system, term); !problem.empty()) {
-    throw TerminalUnusable(problem);
+  if (term == "dumb") throw TerminalUnusable("the terminal type \"dumb\" cannot show the page");
+  const std::optional<EntryFacts> entry = term.empty() ? std::nullopt : FindEntry(system, term);
+  if (entry && !entry->addressesCursor) {
+    throw TerminalUnusable("the terminal type \"" + std::string(term) +
+                           "\" has no cursor addressing and cannot show the page");
   }
   s.sameTerminal = s.keyboard && SameTerminal(system, 0, s.display.Get());
   s.answersFd = s.sameTerminal ? 0 : s.display.Get();
@@ -120,6 +119,8 @@ Session OpenSession(System& system) {
   facts.noColor = EnvOr(system, "NO_COLOR");
   facts.xtermVersion = EnvOr(system, "XTERM_VERSION");
   facts.mlterm = EnvOr(system, "MLTERM");
+  facts.entryFound = entry.has_value();
+  if (entry) facts.entryColours = entry->colors;
   s.profile = ChooseProfile(facts);
   s.answersExpected = KindAnswers(term);
   const bool xtermKind =

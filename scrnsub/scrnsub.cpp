@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstring>
-#include <source_location>
 
 namespace scrnsub {
 namespace {
@@ -16,7 +15,7 @@ constexpr std::size_t kSlotBytes = console::kPageBytes;
 static_assert(kSlotElements * sizeof(std::int16_t) == kSlotBytes);
 
 // The slot's first element, or null when the page names no slot of the area.
-std::int16_t* Slot(Area area, std::int16_t page, const std::source_location& site) {
+std::int16_t* Slot(Area area, std::int16_t page, const console::Site& site) {
   // A real-number quotient, as the page check has always been made.
   if (page > static_cast<double>(area.Upper()) / kSlotElements) return nullptr;
   if (page < 1) return nullptr;
@@ -47,14 +46,14 @@ static_assert(std::endian::native == std::endian::little,
 
 void SaveScreen(console::Console& console, Area area, const std::int16_t& page) {
   const std::uint16_t segment = DisplaySegment(console.AdapterByte());
-  std::int16_t* slot = Slot(area, page, std::source_location::current());
+  std::int16_t* slot = Slot(area, page, console::Site::Here());
   if (slot == nullptr) return;
   std::memcpy(slot, DisplayPage(console, segment).Page().data(), kSlotBytes);
 }
 
 void RestoreScreen(console::Console& console, Area area, const std::int16_t& page) {
   const std::uint16_t segment = DisplaySegment(console.AdapterByte());
-  std::int16_t* slot = Slot(area, page, std::source_location::current());
+  std::int16_t* slot = Slot(area, page, console::Site::Here());
   if (slot == nullptr) return;
   std::span<const std::uint8_t, kSlotBytes> bytes(reinterpret_cast<const std::uint8_t*>(slot),
                                                   kSlotBytes);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The build on a machine without GoogleTest and Google Benchmark: configured with both hidden,
 # it says in one line each that the tests and the microbenchmarks are left out and which Debian
-# package brings them, builds the program and the pty benchmark, and the program runs.
+# package brings them, builds the program and the pty benchmark, and the program runs; ctest as
+# the README runs it fails there, since no test ran.
 #
 #   tests/minimal_build_test.sh [build-dir]     (default: build-minimal)
 set -euo pipefail
@@ -26,6 +27,10 @@ done
 for left_out in tests/unit_tests bench/tollvan1-micro; do
   [ ! -e "$build/$left_out" ] || { echo "minimal_build_test: $build/$left_out was built" >&2; status=1; }
 done
+if ctest --test-dir "$build" --no-tests=error >"$build/ctest.log" 2>&1; then
+  echo "minimal_build_test: ctest --no-tests=error passed without the tests" >&2
+  status=1
+fi
 run=0
 printf E | setsid -w "$build/tollvan1" >/dev/null || run=$?
 [ "$run" -eq 0 ] || { echo "minimal_build_test: the program ended with status $run" >&2; status=1; }

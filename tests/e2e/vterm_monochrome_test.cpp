@@ -113,16 +113,10 @@ TEST_P(MonochromeInLibvterm, MenusInReverseVideoTheBarBold) {
       << testing_support::DescribeStatus(ending.status);
 }
 
+// NO_COLOR, and vt220, whose terminfo entry has no colours.
 INSTANTIATE_TEST_SUITE_P(Libvterm, MonochromeInLibvterm,
-                         ::testing::Values(MonoCase{"NoColor", {"TERM=xterm", "NO_COLOR=1"}}),
-                         [](const ::testing::TestParamInfo<MonoCase>& info) {
-                           return std::string(info.param.name);
-                         });
-
-// vt220's terminfo entry has no colours. Disabled until the terminal layer hands the entry's
-// colours to the profile choice (ProfileFacts::entryFound and entryColours); enable it then.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Libvterm, MonochromeInLibvterm,
-                         ::testing::Values(MonoCase{"Vt220", {"TERM=vt220", "NO_COLOR="}}),
+                         ::testing::Values(MonoCase{"NoColor", {"TERM=xterm", "NO_COLOR=1"}},
+                                           MonoCase{"Vt220", {"TERM=vt220", "NO_COLOR="}}),
                          [](const ::testing::TestParamInfo<MonoCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/run.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "support/pty.h"
@@ -254,7 +255,7 @@ Expected ProgramPages() {
   console::Console con(io);
   app::Program program(con);
   Expected expected;
-  expected.status = console::Run(con, [&] { app::Main(program); });
+  expected.status = app::Run(io, con, [&] { app::Main(program); });
   expected.pages = io.pages;  // as each read found the page: every screen but the last
   expected.pages.push_back(con.Page());
   expected.cursorRow = con.CursorRow();

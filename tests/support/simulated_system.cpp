@@ -193,11 +193,13 @@ void SimulatedSystem::AnswerCapabilities(std::int64_t ms, const std::string& nam
     const std::size_t end = std::min(names.find(';', from), names.size());
     const std::string hex = names.substr(from, end - from);
     const auto it = setup_.capabilities->find(Unhex(hex));
-    if (it == setup_.capabilities->end()) {
-      answer += "\x1bP0+r" + hex + "\x1b\\";
-    } else {
-      answer += "\x1bP1+r" + hex + (it->second.empty() ? "" : "=" + Hex(it->second)) + "\x1b\\";
+    answer.append(it == setup_.capabilities->end() ? "\x1bP0+r" : "\x1bP1+r");
+    answer.append(hex);
+    if (it != setup_.capabilities->end() && !it->second.empty()) {
+      answer.push_back('=');
+      answer.append(Hex(it->second));
     }
+    answer.append("\x1b\\");
     from = end + 1;
   }
   const std::int64_t at = ms + *setup_.answerDelayMs;

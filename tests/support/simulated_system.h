@@ -128,6 +128,7 @@ class SimulatedSystem final : public console::tty::System {
   int StatusFlags(int fd) override;
   int SetStatusFlags(int fd, int flags) override;
   int Duplicate(int from, int to) override;
+  bool IsRegularFile(int fd) override { return openFiles_.count(fd) != 0; }
   bool IsTerminal(int fd) override;
   pid_t SessionOf(int fd) override;
   int GetSettings(int fd, termios& settings) override;

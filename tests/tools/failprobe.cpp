@@ -4,6 +4,7 @@
 // (resizes repaint the page meanwhile).
 #include <string_view>
 
+#include "app/run.h"
 #include "console/console.h"
 #include "console/terminal.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
   const bool afterKey = argc > 1 && std::string_view(argv[1]) == "--after-key";
   console::Terminal terminal;
   console::Console con(terminal);
-  return console::Run(con, [&] {
+  return app::Run(terminal, con, [&] {
     con.SetColor(14, 4);
     con.ClearScreen();
     con.Locate(12, 30);

@@ -2,6 +2,7 @@
 // argument. Ends at the key "q" or at the end of redirected input.
 #include <cstdio>
 
+#include "app/run.h"
 #include "console/console.h"
 #include "console/terminal.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
   if (out == nullptr) return 2;
   console::Terminal terminal;
   console::Console con(terminal);
-  const int status = console::Run(con, [&] {
+  const int status = app::Run(terminal, con, [&] {
     for (;;) {
       const std::string key = con.ReadKey();
       if (key.empty()) continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "console/cp437.h"
 #include "console/key_results.h"
 #include "support/page_text.h"
@@ -103,7 +104,7 @@ TEST_F(AppTest, ConfirmationLinesAndPromptAtTheirColumns) {
     console::Console c(io2);
     app::Program p(c);
     app::DrawStartupScreen(p);
-    EXPECT_EQ(console::Run(c, [&] { app::RunMainMenu(p); }), 0);
+    EXPECT_EQ(app::Run(io2, c, [&] { app::RunMainMenu(p); }), 0);
     const std::size_t prompt = k.keys.size();  // the read that waits at the prompt
     ASSERT_EQ(io2.pages.size(), prompt + 2) << k.line;
     const console::PageImage& shown = io2.pages[prompt];
@@ -129,7 +130,7 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
     ScriptedIo io2(keys);
     console::Console c(io2);
     app::Program p(c);
-    EXPECT_EQ(console::Run(c, [&] { app::Main(p); }), 0);
+    EXPECT_EQ(app::Run(io2, c, [&] { app::Main(p); }), 0);
     EXPECT_EQ(io2.Remaining(), 0u);
     for (int r = 1; r <= 25; ++r) {
       ASSERT_EQ(Glyphs(c.Page(), r, 1, 80), std::string(80, ' ')) << "row " << r;
@@ -149,7 +150,7 @@ TEST_F(AppTest, EndOfInputInsideAMenuOrAtThePromptEndsWithZero) {
     ScriptedIo io2(keys);
     console::Console c(io2);
     app::Program p(c);
-    EXPECT_EQ(console::Run(c, [&] { app::Main(p); }), 0);
+    EXPECT_EQ(app::Run(io2, c, [&] { app::Main(p); }), 0);
     EXPECT_EQ(io2.givenBack, 1);
   }
 }

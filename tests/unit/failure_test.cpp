@@ -1,10 +1,15 @@
 // The failure report and the ways a run ends.
+#include "console/failure.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <new>
-#include <source_location>
+#include <string>
+#include <vector>
 
+#include "app/run.h"
 #include "console/console.h"
 #include "support/scripted_io.h"
 
@@ -27,21 +32,21 @@ TEST(FailureReport, TextIsExactForEachModuleAndMessage) {
 }
 
 TEST(FailureReport, SiteAddressIsStableAndNamesTheLine) {
-  const auto here = std::source_location::current();
+  const auto here = console::Site::Here();
   const std::uint32_t a = console::SiteAddress(here);
   EXPECT_EQ(a, console::SiteAddress(here));
-  EXPECT_EQ(a & 0xFFFF, here.line());
-  const auto next = std::source_location::current();
+  EXPECT_EQ(a & 0xFFFF, here.line);
+  const auto next = console::Site::Here();
   EXPECT_NE(console::SiteAddress(next), a);
 }
 
 // Call sites on the same line of files named as given: defined at the end of this file, where
 // #line gives them their names.
 namespace {
-std::source_location SiteInBuildOne();
-std::source_location SiteInBuildTwo();
-std::source_location SiteWithoutFolders();
-std::source_location SiteInAnotherFile();
+console::Site SiteInBuildOne();
+console::Site SiteInBuildTwo();
+console::Site SiteWithoutFolders();
+console::Site SiteInAnotherFile();
 }  // namespace
 
 TEST(FailureReport, SiteAddressIsTheSameInEveryBuildFolder) {
@@ -49,7 +54,34 @@ TEST(FailureReport, SiteAddressIsTheSameInEveryBuildFolder) {
   EXPECT_EQ(console::SiteAddress(SiteInBuildTwo()), one);
   EXPECT_EQ(console::SiteAddress(SiteWithoutFolders()), one);
   EXPECT_NE(console::SiteAddress(SiteInAnotherFile()), one) << "another file's name";
-  EXPECT_EQ(one & 0xFFFF, SiteInBuildOne().line());
+  EXPECT_EQ(one & 0xFFFF, SiteInBuildOne().line);
+}
+
+// A console operation's failure names the line it was called from in the caller's file, not a
+// line of the console's own header: the site is filled in where the call stands.
+TEST(FailureReport, AConsoleCallsFailureNamesItsCaller) {
+  struct Case {
+    const char* what;
+    std::function<void(console::Console&)> call;
+    unsigned line;
+  };
+  const std::vector<Case> cases = {
+      {"SetColor", [](console::Console& c) { c.SetColor(99); }, __LINE__},
+      {"Locate", [](console::Console& c) { c.Locate(26, 1); }, __LINE__},
+      {"CellChar", [](console::Console& c) { c.CellChar(0, 1); }, __LINE__},
+  };
+  const std::uint32_t thisFile = console::SiteAddress(console::Site::Here()) & 0xFFFF0000;
+  for (const Case& k : cases) {
+    ScriptedIo io;
+    console::Console con(io);
+    try {
+      k.call(con);
+      ADD_FAILURE() << k.what << " did not fail";
+    } catch (const console::RunTimeFailure& failure) {
+      EXPECT_EQ(failure.address & 0xFFFF, k.line) << k.what;
+      EXPECT_EQ(failure.address & 0xFFFF0000, thisFile) << k.what;
+    }
+  }
 }
 
 TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
@@ -72,7 +104,7 @@ TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
   for (const Case& k : cases) {
     ScriptedIo io;
     console::Console con(io);
-    EXPECT_EQ(console::Run(con, [&] { k.body(con); }), k.status) << k.what;
+    EXPECT_EQ(app::Run(io, con, [&] { k.body(con); }), k.status) << k.what;
     EXPECT_EQ(io.givenBack, 1) << k.what;
     if (k.reportStart.empty()) {
       EXPECT_TRUE(io.report.empty()) << k.what;
@@ -93,19 +125,19 @@ TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
 // Nothing may follow these: #line renames the rest of the file.
 namespace {
 #line 500 "/home/one/tollvan1/build/../menus/popup.cpp"
-std::source_location SiteInBuildOne() {
-  return std::source_location::current();
+console::Site SiteInBuildOne() {
+  return console::Site::Here();
 }
 #line 500 "/tmp/elsewhere/checkout-2/menus/popup.cpp"
-std::source_location SiteInBuildTwo() {
-  return std::source_location::current();
+console::Site SiteInBuildTwo() {
+  return console::Site::Here();
 }
 #line 500 "popup.cpp"
-std::source_location SiteWithoutFolders() {
-  return std::source_location::current();
+console::Site SiteWithoutFolders() {
+  return console::Site::Here();
 }
 #line 500 "/home/one/tollvan1/build/../menus/boxes.cpp"
-std::source_location SiteInAnotherFile() {
-  return std::source_location::current();
+console::Site SiteInAnotherFile() {
+  return console::Site::Here();
 }
 }  // namespace

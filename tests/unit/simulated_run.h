@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/run.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/terminal.h"
@@ -40,7 +41,7 @@ inline Outcome RunOn(SimulatedSystem& sys, const Body& body = WholeProgram,
   try {
     console::Terminal terminal(sys, options);
     console::Console con(terminal);
-    o.status = console::Run(con, [&] { body(con); });
+    o.status = app::Run(terminal, con, [&] { body(con); });
   } catch (const testing_support::SimulatedSignalEnd& end) {
     o.signal = end.sig;
   } catch (const testing_support::SimulationError& error) {

@@ -1,0 +1,113 @@
+// The command line: the options, the help and version texts and the usage errors.
+#include "app/command_line.h"
+
+#include <array>
+#include <optional>
+
+#ifndef TOLLVAN1_VERSION
+#error "the build gives the program's version as TOLLVAN1_VERSION"
+#endif
+#ifndef TOLLVAN1_COPYRIGHT
+#error "the build gives the licence's copyright line as TOLLVAN1_COPYRIGHT"
+#endif
+
+namespace app {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: tollvan1 [OPTION]...\n"
+    "Pop-up menus on an 80 x 25 PC text screen in a terminal.\n"
+    "Keys come from the terminal, or one byte a key from standard input when it is\n"
+    "not the terminal.\n"
+    "\n"
+    "      --no-mouse  leave the mouse to the terminal\n"
+    "  -h, --help      display this help and exit\n"
+    "      --version   output version information and exit\n"
+    "\n"
+    "Exit status: 0 at the end, 1 when the terminal cannot be used, 2 for a usage\n"
+    "error, 255 after a run-time failure, 128+N after signal N.\n"
+    "The manual page tollvan1(1) lists the keys and the terminals.\n";
+
+constexpr std::string_view kVersion =
+    "tollvan1 " TOLLVAN1_VERSION "\n" TOLLVAN1_COPYRIGHT
+    "\n"
+    "License MIT.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+enum class Option { kHelp, kVersion, kNoMouse };
+
+struct LongOption {
+  std::string_view name;
+  Option option;
+};
+constexpr std::array<LongOption, 3> kLongOptions = {{
+    {"help", Option::kHelp},
+    {"version", Option::kVersion},
+    {"no-mouse", Option::kNoMouse},
+}};
+
+// The option an argument names: "-h", or "--" and a prefix of one long option's name. No
+// option takes a value, so "--help=x" names none.
+std::optional<Option> OptionNamed(std::string_view arg) {
+  if (arg == "-h") return Option::kHelp;
+  if (!arg.starts_with("--") || arg.size() == 2) return std::nullopt;
+  const std::string_view name = arg.substr(2);
+  std::optional<Option> found;
+  for (const LongOption& o : kLongOptions) {
+    if (o.name == name) return o.option;
+    if (o.name.starts_with(name)) {
+      if (found) return std::nullopt;  // ambiguous
+      found = o.option;
+    }
+  }
+  return found;
+}
+
+CommandLine UsageError(std::string_view what, std::string_view arg) {
+  CommandLine line;
+  line.action = CommandLine::Action::kUsageError;
+  line.text = "tollvan1: ";
+  line.text += what;
+  line.text += " '";
+  line.text += arg;
+  line.text += "'\nTry 'tollvan1 --help' for more information.\n";
+  return line;
+}
+
+bool IsOption(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  CommandLine line;
+  std::optional<std::string_view> leftOver;  // the first argument that is no option
+  bool optionsEnded = false;
+  for (const std::string_view arg : args) {
+    if (optionsEnded || !IsOption(arg)) {
+      if (!leftOver) leftOver = arg;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::optional<Option> option = OptionNamed(arg);
+    if (!option) return UsageError("unrecognized option", arg);
+    switch (*option) {
+      case Option::kHelp:
+        return CommandLine{CommandLine::Action::kHelp, std::string(kHelp), line.noMouse};
+      case Option::kVersion:
+        return CommandLine{CommandLine::Action::kVersion, std::string(kVersion), line.noMouse};
+      case Option::kNoMouse:
+        line.noMouse = true;
+        break;
+    }
+  }
+  if (leftOver) return UsageError("unexpected argument", *leftOver);
+  return line;
+}
+
+}  // namespace app

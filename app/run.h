@@ -1,0 +1,19 @@
+// Run: the way every run of the program body ends. A run-time failure has the display show the
+// failure report; every way out gives the terminal back. Touches only the display interface it
+// is given, and reads the console's current view.
+#pragma once
+
+#include <functional>
+
+#include "console/console.h"
+#include "console/display.h"
+
+namespace app {
+
+// Runs the program body, which draws on the console: a run-time failure shows the failure
+// report on the display and gives 255, console::ProgramExit gives its status, a normal return
+// 0; the end-of-program steps run on the display in every case, with the console's view as it
+// is then. Running out of memory is the failure "Out of string space".
+int Run(console::Io& display, const console::Console& console, const std::function<void()>& body);
+
+}  // namespace app
