@@ -1,0 +1,109 @@
+// The program at the end of a link that queues, as ssh over a 9600-baud connection does: its
+// output is read at once into a queue that reaches the far terminal at 960 bytes a second. A
+// person types 51 keys, Down and Up in turn, 10 ms apart, while the first page is still on its
+// way or after it has settled: the keys cost no more than the rest of the first page and one
+// update, the final page is the program's, and no key is lost; also on terminals that never
+// answer the device attributes request. The time bounds are generous; the tight figures are the
+// benchmark's.
+#include "support/queued_link.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "console/console.h"
+#include "e2e/terminal_checks.h"
+#include "support/link_scenario.h"
+#include "support/scripted_io.h"
+
+namespace {
+
+using namespace e2e_checks;
+using testing_support::QueuedLink;
+using testing_support::QueuedLinkOptions;
+using testing_support::Typing;
+using testing_support::TypingFigures;
+
+constexpr const char* kProgram = TOLLVAN1_PATH;
+constexpr int kLine = 960;  // bytes a second
+constexpr int kKeys = 51;
+
+// The page the program's own console holds after the keys.
+console::PageImage PageAfter(const std::vector<std::string>& keys) {
+  testing_support::ScriptedIo io(keys);
+  console::Console con(io);
+  app::Program program(con);
+  console::Run(con, [&] { app::Main(program); });
+  return io.pages.empty() ? console::PageImage{} : io.pages.back();
+}
+
+struct LinkCase {
+  const char* name;
+  const char* term;    // xterm's entry announces the request; pcansi's does not
+  bool answers;        // the far terminal answers the request
+  bool whileArriving;  // the keys typed while the first page arrives, or after it settled
+  // The most bytes after the first key beyond the rest of the first page, and the latest last
+  // byte after the last key beyond the rest of the first page's time on the line, in ms.
+  std::size_t extraBytes;
+  double extraMs;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OverAQueueingLink : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(OverAQueueingLink, TheKeysCostTheRestOfThePageAndOneUpdate) {
+  const LinkCase& c = GetParam();
+  QueuedLinkOptions options;
+  options.program = Options(kProgram);
+  options.program.environment = {std::string("TERM=") + c.term, "COLORTERM="};
+  options.bytesPerSecond = kLine;
+  options.answers = c.answers;
+  QueuedLink link(options);
+  Typing typing;
+  typing.whileArriving = c.whileArriving;
+  typing.keys = kKeys;
+  typing.finalPage = PageAfter(testing_support::ProgramKeys(kKeys));
+  const TypingFigures f = TypeOverLink(FarEndOf(link), typing);
+  std::printf(
+      "      first page %zu bytes, %zu of them after the first key; %zu bytes after the"
+      " first key, the last %.0f ms after the last key\n",
+      f.firstPage, f.restOfFirstPage, f.afterFirstKey, f.lastByteMs);
+
+  // No key lost: the far terminal shows the page the program's console holds after all of them.
+  EXPECT_EQ(f.problem, "") << Printable(f.arrived);
+  EXPECT_GT(f.firstPage, 5000u) << "the first page is a whole page";
+  if (c.whileArriving) {
+    EXPECT_GT(f.restOfFirstPage, 500u) << "the keys came after the page";
+  }
+  EXPECT_LE(f.afterFirstKey, f.restOfFirstPage + c.extraBytes)
+      << "the rest of the first page was " << f.restOfFirstPage << " bytes";
+  const double restMs = 1000.0 * static_cast<double>(f.restOfFirstPage) / kLine;
+  EXPECT_LE(f.lastByteMs, restMs + c.extraMs)
+      << "the rest of the first page takes " << restMs << " ms on the line";
+
+  link.Keys("E");
+  const Ending ending = link.Finish();
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  EXPECT_EQ(SettingsProblem(link.Program().Before(), link.Program().Settings()), "");
+  EXPECT_EQ(GiveBackProblem(link.Delivered()), "");
+}
+
+// The bounds: the rest of the first page and 1,000 bytes (one update is about 90), its time on
+// the line and a second, made generous; a terminal that never answers and is not known to
+// gets each update as it comes (51 of them, each behind the last on the line).
+INSTANTIATE_TEST_SUITE_P(
+    QueuedLink, OverAQueueingLink,
+    testing::Values(LinkCase{"KeysWhileTheFirstPageArrives", "xterm", true, true, 1000, 3000},
+                    LinkCase{"KeysAfterThePageSettled", "xterm", true, false, 1000, 2500},
+                    LinkCase{"AKindKnownToAnswerThatNeverDoes", "xterm", false, true, 1000, 5000},
+                    LinkCase{"AKindNotKnownToAnswerThatNeverDoes", "pcansi", false, true, 6000,
+                             10000}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+}  // namespace
