@@ -9,36 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "app/app.h"
-#include "console/console.h"
-#include "e2e/terminal_checks.h"
+#include "e2e/slow_link_checks.h"
 #include "support/link_scenario.h"
-#include "support/scripted_io.h"
 
 namespace {
 
 using namespace e2e_checks;
 using testing_support::QueuedLink;
 using testing_support::QueuedLinkOptions;
-using testing_support::Typing;
-using testing_support::TypingFigures;
 
 constexpr const char* kProgram = TOLLVAN1_PATH;
-constexpr int kLine = 960;  // bytes a second
-constexpr int kKeys = 51;
-
-// The page the program's own console holds after the keys.
-console::PageImage PageAfter(const std::vector<std::string>& keys) {
-  testing_support::ScriptedIo io(keys);
-  console::Console con(io);
-  app::Program program(con);
-  console::Run(con, [&] { app::Main(program); });
-  return io.pages.empty() ? console::PageImage{} : io.pages.back();
-}
 
 struct LinkCase {
   const char* name;
@@ -65,27 +47,8 @@ TEST_P(OverAQueueingLink, TheKeysCostTheRestOfThePageAndOneUpdate) {
   options.bytesPerSecond = kLine;
   options.answers = c.answers;
   QueuedLink link(options);
-  Typing typing;
-  typing.whileArriving = c.whileArriving;
-  typing.keys = kKeys;
-  typing.finalPage = PageAfter(testing_support::ProgramKeys(kKeys));
-  const TypingFigures f = TypeOverLink(FarEndOf(link), typing);
-  std::printf(
-      "      first page %zu bytes, %zu of them after the first key; %zu bytes after the"
-      " first key, the last %.0f ms after the last key\n",
-      f.firstPage, f.restOfFirstPage, f.afterFirstKey, f.lastByteMs);
-
-  // No key lost: the far terminal shows the page the program's console holds after all of them.
-  EXPECT_EQ(f.problem, "") << Printable(f.arrived);
-  EXPECT_GT(f.firstPage, 5000u) << "the first page is a whole page";
-  if (c.whileArriving) {
-    EXPECT_GT(f.restOfFirstPage, 500u) << "the keys came after the page";
-  }
-  EXPECT_LE(f.afterFirstKey, f.restOfFirstPage + c.extraBytes)
-      << "the rest of the first page was " << f.restOfFirstPage << " bytes";
-  const double restMs = 1000.0 * static_cast<double>(f.restOfFirstPage) / kLine;
-  EXPECT_LE(f.lastByteMs, restMs + c.extraMs)
-      << "the rest of the first page takes " << restMs << " ms on the line";
+  const testing_support::TypingFigures f = TypeOverLink(FarEndOf(link), TypingOf(c.whileArriving));
+  ExpectWithin(f, c.whileArriving, c.extraBytes, c.extraMs);
 
   link.Keys("E");
   const Ending ending = link.Finish();
