@@ -16,7 +16,9 @@
 #include <optional>
 #include <string>
 
+#include "console/answering_kinds.h"
 #include "console/failure.h"
+#include "console/frame_pacer.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/signals.h"
@@ -125,6 +127,18 @@ ColourProfile AnnouncedProfile() {
   return ColourProfileFor(term != nullptr ? term : "", colorterm != nullptr ? colorterm : "");
 }
 
+// Whether the terminal announces that it answers the device attributes request: its entry's
+// u9, or a kind known to.
+bool AnnouncedAnswers() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return false;
+  for (const std::string& path : EntryPaths(term)) {
+    const std::string entry = ReadSmallFile(path);
+    if (!entry.empty()) return KindAnswersRequest(term, entry);
+  }
+  return KindAnswersRequest(term, {});
+}
+
 // Writes everything to a descriptor that may be a pipe or a file (the failure report on a
 // redirected standard output), or gives up quietly when the other side has gone.
 void WriteAll(int fd, std::string_view bytes) {
@@ -157,7 +171,7 @@ struct Terminal::State {
   KeyDecoder decoder;  // the keys, and the answers when they come with them
   KeyDecoder answers;  // the display's answers, when the keys come from elsewhere
   tty::Output out;
-  tty::FramePacer pacer;
+  tty::FramePacer pacer{AnnouncedAnswers()};
   bool tooSmall = false;
   bool noticeShown = false;
   int cols = 0;
@@ -195,7 +209,7 @@ struct Terminal::State {
       while (answers.Next(NowMs()).status == KeyDecoder::Status::kKey) {
         // Typing on the display while the keys come from elsewhere: dropped.
       }
-      pacer.Answered(answers.TakeAnswers());
+      pacer.Answered(answers.TakeAnswers(), NowMs());
     }
   }
 
@@ -233,7 +247,7 @@ struct Terminal::State {
       if (frame.empty()) return;
     }
     frame += tty::kDeviceAttributesRequest;
-    pacer.Asked(NowMs());
+    pacer.Asked(NowMs(), frame.size());
     out.Send(frame);
   }
 
@@ -297,7 +311,7 @@ struct Terminal::State {
   void DropDecodedKeys() {
     while (decoder.Next(NowMs()).status == KeyDecoder::Status::kKey) {
     }
-    pacer.Answered(decoder.TakeAnswers());
+    pacer.Answered(decoder.TakeAnswers(), NowMs());
   }
 
   // Reads what the keyboard holds and drops its keys, counting the answers among them.
@@ -449,7 +463,7 @@ std::string Terminal::State::ReadKeyboardKey(const View& view) {
     HandleSignals(view);
     ReadKeyboard(false);
     KeyDecoder::Result r = decoder.Next(NowMs());
-    pacer.Answered(decoder.TakeAnswers());
+    pacer.Answered(decoder.TakeAnswers(), NowMs());
     if (r.status == KeyDecoder::Status::kKey) {
       // Keys typed while the page cannot be seen are dropped.
       if (tooSmall) continue;
