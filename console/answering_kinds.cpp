@@ -26,13 +26,10 @@ int Short(std::string_view bytes, std::size_t at) {
 }
 
 bool KnownKind(std::string_view term) {
-  for (const std::string_view kind : kKnownKinds) {
-    if (term.starts_with(kind) &&
-        (term.size() == kind.size() || term[kind.size()] == '-' || term[kind.size()] == '.')) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(kKnownKinds, [term](std::string_view kind) {
+    return term.starts_with(kind) &&
+           (term.size() == kind.size() || term[kind.size()] == '-' || term[kind.size()] == '.');
+  });
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
     }
   }
   const std::size_t mark = far.after(0, 0).bytes.size();
+  Clock::time_point firstKey{};
   Clock::time_point lastKey{};
   for (const std::string& key : TypedKeys(typing.keys)) {
     if (lastKey != Clock::time_point{}) {
@@ -115,7 +116,9 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
     }
     far.keys(key);
     lastKey = Clock::now();
+    if (firstKey == Clock::time_point{}) firstKey = lastKey;
   }
+  f.keysMs = MsBetween(firstKey, lastKey);
   const auto finalShown = [&](const std::string& out) {
     return PageProblem(FarTerminalAfter(out), typing.finalPage).empty();
   };

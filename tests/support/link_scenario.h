@@ -55,6 +55,7 @@ struct TypingFigures {
   std::size_t restOfFirstPage = 0;  // of those, not arrived when the first key was typed
   std::size_t afterFirstKey = 0;    // bytes arrived after the first key until settled
   double lastByteMs = 0;            // the last byte's arrival after the last key
+  double keysMs = 0;                // from the first key to the last
   std::string arrived;              // everything that arrived, from the start
 };
 
