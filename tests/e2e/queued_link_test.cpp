@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "e2e/slow_link_checks.h"
@@ -21,6 +22,33 @@ using testing_support::QueuedLink;
 using testing_support::QueuedLinkOptions;
 
 constexpr const char* kProgram = TOLLVAN1_PATH;
+
+// The relay itself: a program writes 1,920 bytes and the request at once, then waits for the
+// answer. The far terminal gets the bytes no faster than the line carries them (two seconds),
+// and the answer, and so what the program writes after it, comes only once the far terminal
+// has reached the request.
+TEST(QueuedLink, HandsTheQueueOnAtTheLinesRateAndAnswersWhenTheRequestIsReached) {
+  QueuedLinkOptions options;
+  options.program.argv = {"/bin/sh", "-c",
+                          "stty raw -echo; head -c 1920 /dev/zero | tr '\\0' x;"
+                          " printf '\\033[c'; dd bs=1 count=9 2>/dev/null >/dev/null; echo got"};
+  options.bytesPerSecond = kLine;
+  const auto start = std::chrono::steady_clock::now();
+  QueuedLink link(options);
+  ASSERT_TRUE(link.Program().WaitForOutput(
+      [](const std::string& out) { return out.find("\x1b[c") != std::string::npos; }, 5000))
+      << "the program's side took the bytes at once";
+  EXPECT_GT(link.Queued(), 1000u) << "the queue holds what the line has not carried yet";
+  ASSERT_TRUE(link.Program().WaitForOutput(
+      [](const std::string& out) { return out.find("got") != std::string::npos; }, 10000));
+  const double answeredMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(answeredMs, 1800) << "answered before the far terminal could have reached it";
+  EXPECT_EQ(link.Answers(), 1u);
+  EXPECT_TRUE(link.WaitDelivered(
+      [](const std::string& out) { return out.find("got") != std::string::npos; }, 5000));
+  EXPECT_EQ(ExpectStatus(link.Finish(), 0, 0), "");
+}
 
 struct LinkCase {
   const char* name;

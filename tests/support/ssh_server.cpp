@@ -174,11 +174,15 @@ bool SshServer::Start() {
     if (pid_ == 0) {
       setsid();
       PrepareChild({});
-      const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      dup2(null, 0);
-      dup2(out, 1);
-      dup2(out, 2);
+      // Standard input from /dev/null, output and errors into the log, whichever descriptors
+      // were closed when the test started.
+      const int null = open("/dev/null", O_RDONLY);
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (null != 0) dup2(null, 0);
+      if (out != 1) dup2(out, 1);
+      if (out != 2) dup2(out, 2);
+      if (null > 2) close(null);
+      if (out > 2) close(out);
       execv(argv.get()[0], argv.get());
       _exit(127);
     }
