@@ -47,6 +47,7 @@ TEST(QueuedLink, HandsTheQueueOnAtTheLinesRateAndAnswersWhenTheRequestIsReached)
   EXPECT_EQ(link.Answers(), 1u);
   EXPECT_TRUE(link.WaitDelivered(
       [](const std::string& out) { return out.find("got") != std::string::npos; }, 5000));
+  EXPECT_EQ(link.Far().RowText(1), std::string(80, 'x')) << "the far terminal shows the bytes";
   EXPECT_EQ(ExpectStatus(link.Finish(), 0, 0), "");
 }
 

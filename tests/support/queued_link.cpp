@@ -62,11 +62,6 @@ std::string QueuedLink::Delivered() const {
   return delivered_;
 }
 
-std::size_t QueuedLink::DeliveredSize() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return delivered_.size();
-}
-
 ModelTerminal QueuedLink::Far() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return far_;

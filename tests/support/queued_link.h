@@ -46,7 +46,6 @@ class QueuedLink {
 
   // What the far terminal has been handed so far, and what it shows.
   std::string Delivered() const;
-  std::size_t DeliveredSize() const;
   ModelTerminal Far() const;
   // Bytes the program wrote that the queue still holds.
   std::size_t Queued() const;
