@@ -31,6 +31,7 @@
 
 #include "app/app.h"
 #include "app/run.h"
+#include "bench/links.h"
 #include "console/console.h"
 #include "console/key_results.h"
 #include "support/model_terminal.h"
@@ -1152,13 +1153,14 @@ bool MeasureSlowExit(SlowSamples& s, const Options& o) {
 
 // Stalls the terminal's side and makes the program write more than the kernel holds for it:
 // resizes to new sizes, each a whole page, until the kernel takes no more and six more pages
-// have been asked for, a second and more after the first, so that the program holds output of
-// its own.
+// have been asked for, so that the program holds output of its own. The program waits for the
+// first page's answer as long as a 9600-baud line would take to carry it (some 8 s), then
+// sends a page at each resize.
 bool QueueOutput(testing_support::PtyProgram& p) {
   constexpr int kSizes[][2] = {{100, 30}, {81, 26}, {120, 40}, {90, 28}, {132, 43}, {85, 27}};
   p.Stall();
   int afterFull = 0;
-  for (int i = 0; i < 40 && afterFull < 6; ++i) {
+  for (int i = 0; i < 100 && afterFull < 6; ++i) {
     p.Resize(kSizes[i % 6][0], kSizes[i % 6][1]);
     SleepMs(200);
     if (p.OutputFull()) ++afterFull;
@@ -1334,7 +1336,8 @@ void ReportSlowAndStalled(const Samples& fast, const SlowSamples& s, Verdicts& v
   }
 }
 
-int Report(const Samples& s, const Options& o, const SlowSamples& slow) {
+int Report(const Samples& s, const Options& o, const SlowSamples& slow,
+           const bench::LinkSamples& links) {
   Verdicts v;
   std::printf("tollvan1 benchmark\n");
   const std::string built = o.program == TOLLVAN1_PATH
@@ -1481,10 +1484,12 @@ int Report(const Samples& s, const Options& o, const SlowSamples& slow) {
   }
 
   ReportSlowAndStalled(s, slow, v);
+  bench::ReportLinks(links, 12, [&v](bool ok) { return v(ok); });
 
   for (const std::string& e : s.errors) std::printf("ERROR: %s\n", e.c_str());
   for (const std::string& e : slow.errors) std::printf("ERROR: %s\n", e.c_str());
-  const bool errors = !s.errors.empty() || !slow.errors.empty();
+  for (const std::string& e : links.errors) std::printf("ERROR: %s\n", e.c_str());
+  const bool errors = !s.errors.empty() || !slow.errors.empty() || !links.errors.empty();
   std::printf("targets: %d PASS, %d MISS%s\n", v.pass, v.miss,
               errors ? "; the benchmark hit errors (above)" : "");
   return errors ? 1 : 0;
@@ -1551,5 +1556,10 @@ int main(int argc, char** argv) {
   MeasureHeadless(s, o);
   SlowSamples slow;
   MeasureSlowAndStalled(slow, o);
-  return Report(s, o, slow);
+  bench::LinkSamples links;
+  bench::MeasureLinks(links, o.program, o.slowRuns,
+                      [](const ModelTerminal& before, const ModelTerminal& after) {
+                        return FloorOf(&before, after).Total();
+                      });
+  return Report(s, o, slow, links);
 }

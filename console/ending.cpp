@@ -1,36 +1,47 @@
 // Giving the terminal back: see ending.h.
 #include "console/ending.h"
 
+#include <algorithm>
+
 #include "console/input.h"
 #include "console/page.h"
 
 namespace console::tty {
 namespace {
 
-// How long a way out may wait for the terminal to take its last bytes, and for the answers to
-// requests already on their way: the program ends promptly even on a stalled terminal.
+// How long a way out may wait for the terminal to take its last bytes: the program ends promptly
+// even on a stalled terminal.
 constexpr std::int64_t kLastWriteMs = 400;
-constexpr std::int64_t kLastAnswersMs = 100;
 
-// A fast terminal answers at once: a moment for the answers on their way, so that none is left
-// for the shell. Not when the program still holds what it sent: the terminal has not had the
-// request.
-void AwaitAnswers(TerminalParts& p) {
-  const std::int64_t start = p.Now();
-  while (!p.out.Pending() && AnswerMayCome(p) && p.Now() < start + kLastAnswersMs && !p.hungUp) {
-    if (WaitOnce(p, 5).error != 0) return;
+// The answers on their way, until deadlineMs: none is left for the shell. Not when the program
+// still holds what it sent: the terminal has not had the request.
+void AwaitAnswers(TerminalParts& p, std::int64_t deadlineMs) {
+  while (!p.out.Pending() && AnswerMayCome(p) && !p.hungUp) {
+    const std::int64_t left = deadlineMs - p.Now();
+    if (left <= 0 || WaitOnce(p, static_cast<int>(std::min<std::int64_t>(left, 50))).error != 0) {
+      return;
+    }
     if (p.session.keyboard) DropDecodedKeys(p);
   }
 }
 
 }  // namespace
 
-void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate) {
+std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt) {
+  const std::int64_t most = prompt ? kPromptAnswerWaitMs : kAnswerWaitMs;
+  const std::int64_t taken = p.pacer.LongestRoundTripMs();
+  const std::int64_t wanted = taken < 0 ? kLeastAnswerWaitMs : 2 * taken + kLeastAnswerWaitMs;
+  return std::clamp(wanted, kLeastAnswerWaitMs, most);
+}
+
+void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate, bool prompt) {
+  const std::int64_t answersUntil = p.Now() + AnswerWaitMs(p, prompt);
   if (p.HasDisplay() && !p.out.Gone()) {
-    AwaitAnswers(p);
+    AwaitAnswers(p, answersUntil);
     if (p.out.Pending() || AnswerMayCome(p)) {
       p.out.Drop();
       p.pacer.Forget();
+      p.coloursAsked = false;
       p.renderer.Invalidate();
       p.noticeShown = false;
     }
@@ -51,7 +62,7 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
     p.out.FlushUntil(p.Now() + kLastWriteMs);
   }
   // Before the settings go back: a terminal in line mode would hold the answers for a line.
-  DrainAtEnd(p);
+  DrainAtEnd(p, answersUntil);
   p.settings.Restore();
 }
 

@@ -15,9 +15,19 @@ enum class Ending {
   kBelowPage,  // on the line below the page, so that the shell's line starts on a line of its own
 };
 
+// How long a way out waits for the answers to requests already on their way, so that none is
+// left for the shell: about twice as long as the link's answers have been taking, at least
+// kLeastAnswerWaitMs, and at most kAnswerWaitMs (kPromptAnswerWaitMs for a signal or a stop,
+// which must end promptly).
+inline constexpr std::int64_t kLeastAnswerWaitMs = 100;
+inline constexpr std::int64_t kAnswerWaitMs = 2000;
+inline constexpr std::int64_t kPromptAnswerWaitMs = 500;
+std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt);
+
 // Gives the terminal back: with lastUpdate the view is brought to the terminal first. A
 // terminal that has not taken what it was sent yet is brought there from scratch instead: what
-// it has not taken is dropped.
-void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate);
+// it has not taken is dropped. prompt: a signal or a stop, which waits less for the answers.
+void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
+                 bool prompt = false);
 
 }  // namespace console::tty

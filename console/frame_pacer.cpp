@@ -1,40 +1,52 @@
-// The pacing of frames: see frame_pacer.h.
+// The pacing of frames: a model of the slowest line supported, and the requests on their way.
 #include "console/frame_pacer.h"
 
 #include <algorithm>
 
 namespace console::tty {
 
-void FramePacer::Asked(std::int64_t nowMs) {
-  ++outstanding_;
-  askedMs_ = nowMs;
+void FramePacer::Asked(std::int64_t nowMs, std::size_t bytes) {
+  sent_ += bytes;
+  lineFreeMs_ = std::max(lineFreeMs_, nowMs) + LineMs(bytes);
+  asked_.push_back({nowMs, sent_});
+  if (asked_.size() > kMostOutstanding) asked_.pop_front();
 }
 
-void FramePacer::Answered(std::size_t answers) {
+void FramePacer::Answered(std::size_t answers, std::int64_t nowMs) {
   if (answers == 0) return;
-  answers_ = true;
+  answered_ = true;
   silent_ = false;
-  missed_ = 0;
-  outstanding_ -= std::min(outstanding_, answers);
+  // The terminal answers in order: each answer is the oldest request's.
+  for (; answers > 0 && !asked_.empty(); --answers) {
+    const Request request = asked_.front();
+    asked_.pop_front();
+    lastRoundTripMs_ = nowMs - request.askedMs;
+    longestRoundTripMs_ = std::max(longestRoundTripMs_, lastRoundTripMs_);
+    shownTo_ = request.sentTo;
+  }
+  // Everything up to the answered request has been shown: the line holds at most the rest.
+  lineFreeMs_ = std::min(lineFreeMs_, nowMs + LineMs(sent_ - shownTo_));
 }
 
 bool FramePacer::Waiting(std::int64_t nowMs) {
-  if (outstanding_ == 0 || silent_) return false;
+  if (asked_.empty() || silent_) return false;
+  // A terminal not known to answer is not waited for until it has answered once.
+  if (!answered_ && !kindAnswers_) return false;
   if (nowMs < WaitEnd()) return true;
-  // No answer in time: this frame goes. A terminal that has never answered, or has stopped
-  // answering, then gets frames as they come until it answers; one that has only been slow
-  // gets the next frame after the next wait.
-  if (!answers_) {
-    silent_ = true;
-  } else if (missedAskedMs_ != askedMs_) {
-    missedAskedMs_ = askedMs_;  // each request's wait counts once
-    if (++missed_ >= kMissedWaitsLimit) silent_ = true;
-  }
+  // No answer within the bound: not waited for again; frames go as they come until the
+  // terminal answers.
+  silent_ = true;
+  Forget();
   return false;
 }
 
 std::int64_t FramePacer::WaitEnd() const {
-  return askedMs_ + (answers_ ? kAnsweringWaitMs : kFirstWaitMs);
+  return lineFreeMs_ + kMarginMs + LineMs(sent_ - shownTo_) / kMarginShare;
+}
+
+void FramePacer::Forget() {
+  asked_.clear();
+  shownTo_ = sent_;
 }
 
 }  // namespace console::tty

@@ -1,10 +1,15 @@
 // The pacing of frames: after each frame the terminal is asked for its device attributes, and
 // its answer, which comes once it has processed everything before the request, tells that the
-// frame is shown. Pure: the times come in as arguments.
+// frame is shown. The next frame waits while an answer is on its way, for as long as what was
+// sent since the last answer can take on the slowest line supported (9600 baud) and a margin;
+// then frames go as they come until the terminal answers again. So keys typed while a page is
+// still on its way over a link that queues (ssh, a serial line) cost one update, not one each.
+// Pure: the times come in as arguments; no I/O, no clock. Part of the terminal layer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 namespace console::tty {
@@ -12,39 +17,64 @@ namespace console::tty {
 // The device attributes request sent after each frame.
 inline constexpr std::string_view kDeviceAttributesRequest = "\x1b[c";
 
-// Whether the next frame may go: not while the terminal has not shown the last one. A terminal
-// that has never answered is waited for only a short time, after which frames go as they come
-// until it answers. One that has answered and is late is only slow (a whole page takes six
-// seconds on a 9600-baud line): after each wait one frame goes and the next waits again, until
-// it has missed so many waits in a row that it seems to answer no more.
 class FramePacer {
  public:
-  // How long a terminal known to answer is waited for, and one not yet known to.
-  static constexpr std::int64_t kAnsweringWaitMs = 1000;
-  static constexpr std::int64_t kFirstWaitMs = 300;
-  // Waits missed in a row after which a terminal that answered is taken to answer no more.
-  static constexpr int kMissedWaitsLimit = 10;
+  // The slowest line supported: 9600 baud, ten bits a byte.
+  static constexpr std::int64_t kLineBytesPerSecond = 960;
+  // The margin for the way back and a link's delays: a second, and an eighth of the time the
+  // bytes take on the line.
+  static constexpr std::int64_t kMarginMs = 1000;
+  static constexpr std::int64_t kMarginShare = 8;
+  // The requests kept track of; the oldest is let go beyond that (a terminal that never
+  // answers gets a request with each frame).
+  static constexpr std::size_t kMostOutstanding = 1024;
 
-  void Asked(std::int64_t nowMs);
-  void Answered(std::size_t answers);
-  // True while the next frame should wait for an answer.
+  // kindAnswers: the terminal is of a kind known to answer the request, so its first answer is
+  // waited for too; a terminal of any other kind is paced from its first answer on.
+  explicit FramePacer(bool kindAnswers = false) : kindAnswers_(kindAnswers) {}
+
+  // A frame of `bytes` bytes went at nowMs, the request its last bytes.
+  void Asked(std::int64_t nowMs, std::size_t bytes);
+  // So many answers came at nowMs.
+  void Answered(std::size_t answers, std::int64_t nowMs);
+  // True while the next frame should wait for an answer. An answer that has not come within
+  // the bound is not waited for again: from then on frames go as they come, each with its
+  // request, until the terminal answers.
   bool Waiting(std::int64_t nowMs);
   // When the wait ends without an answer.
   std::int64_t WaitEnd() const;
   // The terminal has answered at least once.
-  bool Answers() const { return answers_; }
+  bool Answers() const { return answered_; }
   // Requests not answered yet.
-  std::size_t Outstanding() const { return outstanding_; }
+  std::size_t Outstanding() const { return asked_.size(); }
   // The requests still in the terminal's output were dropped: they will never be answered.
-  void Forget() { outstanding_ = 0; }
+  void Forget();
+
+  // How long the answers have taken, from the request to its answer: the last one and the
+  // longest; -1 before the first. For the end, which waits for an answer on its way for about
+  // as long as the link's answers have been taking.
+  std::int64_t LastRoundTripMs() const { return lastRoundTripMs_; }
+  std::int64_t LongestRoundTripMs() const { return longestRoundTripMs_; }
 
  private:
-  std::size_t outstanding_ = 0;
-  std::int64_t askedMs_ = 0;
-  bool answers_ = false;             // the terminal has answered at least once
-  bool silent_ = false;              // it did not answer in time and has not answered since
-  int missed_ = 0;                   // waits that ended without an answer since the last one
-  std::int64_t missedAskedMs_ = -1;  // the request whose wait was last counted as missed
+  struct Request {
+    std::int64_t askedMs;  // when its frame went
+    std::uint64_t sentTo;  // the bytes sent up to it, counted from the start
+  };
+
+  static std::int64_t LineMs(std::uint64_t bytes) {
+    return static_cast<std::int64_t>(bytes * 1000 / kLineBytesPerSecond);
+  }
+
+  bool kindAnswers_;
+  bool answered_ = false;  // the terminal has answered at least once
+  bool silent_ = false;    // it did not answer in time and has not answered since
+  std::deque<Request> asked_;
+  std::uint64_t sent_ = 0;       // bytes sent, counted from the start
+  std::uint64_t shownTo_ = 0;    // of those, known to be shown or given up on
+  std::int64_t lineFreeMs_ = 0;  // when the slowest line would have carried all of them
+  std::int64_t lastRoundTripMs_ = -1;
+  std::int64_t longestRoundTripMs_ = -1;
 };
 
 }  // namespace console::tty

@@ -9,9 +9,7 @@
 namespace console::tty {
 namespace {
 
-// How long the way out reads the answers to requests already on their way, and the rest of a
-// paste: none of it is left for the shell.
-constexpr std::int64_t kLastAnswersMs = 100;
+// How long the way out reads the rest of a paste: none of it is left for the shell.
 constexpr std::int64_t kPasteDrainMs = 300;
 
 // The decoder gave a key or a mouse event (both dropped where this is asked).
@@ -97,10 +95,11 @@ void DropKeyboardInput(TerminalParts& p) {
 }
 
 bool AnswerMayCome(TerminalParts& p) {
-  return p.pacer.Outstanding() > 0 && (p.pacer.Answers() || p.pacer.Waiting(p.Now()));
+  return p.coloursAsked ||
+         (p.pacer.Outstanding() > 0 && (p.pacer.Answers() || p.pacer.Waiting(p.Now())));
 }
 
-void DrainAtEnd(TerminalParts& p) {
+void DrainAtEnd(TerminalParts& p, std::int64_t answersUntilMs) {
   if (!p.HasDisplay() || p.hungUp) return;
   // What the kernel already holds first: a paste that has begun there but was not read yet is
   // drained as well.
@@ -108,7 +107,7 @@ void DrainAtEnd(TerminalParts& p) {
   const std::int64_t start = p.Now();
   for (;;) {
     const std::int64_t now = p.Now();
-    const bool answers = AnswerMayCome(p) && now < start + kLastAnswersMs;
+    const bool answers = AnswerMayCome(p) && now < answersUntilMs;
     const bool paste = p.session.keyboard && p.keys.InPaste() && now < start + kPasteDrainMs;
     if (!answers && !paste) return;
     const int fd = p.session.answersFd;

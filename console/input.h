@@ -25,8 +25,8 @@ void DropDecodedKeys(TerminalParts& p);
 void DropKeyboardInput(TerminalParts& p);
 // An answer to a request already sent may still come.
 bool AnswerMayCome(TerminalParts& p);
-// Reads the terminal's input for a short time at the end, for the answers to requests on their
-// way and the rest of a paste.
-void DrainAtEnd(TerminalParts& p);
+// Reads the terminal's input for a short time at the end: for the answers to requests on their
+// way until answersUntilMs, and for the rest of a paste.
+void DrainAtEnd(TerminalParts& p, std::int64_t answersUntilMs);
 
 }  // namespace console::tty

@@ -82,6 +82,9 @@ std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
     if (p.pacer.Outstanding() > 0 && p.pacer.Waiting(now)) {
       until = std::min(until, p.pacer.WaitEnd());
     }
+    if (const std::int64_t colours = ColoursWaitEnd(p); colours != 0) {
+      until = std::min(until, colours);
+    }
     if (r.status != KeyDecoder::Status::kNeedMore && now >= idleEnd) {
       // A quiet moment: settings another program changed behind this one's back go back.
       KeepRunSettings(p);
@@ -103,6 +106,10 @@ std::string ReadRedirectedKey(TerminalParts& p, const View& view) {
       timeout = -1;
       const std::int64_t now = p.Now();
       if (!p.out.Pending() && p.pacer.Waiting(now)) timeout = TimeoutMs(p.pacer.WaitEnd(), now);
+      if (const std::int64_t colours = ColoursWaitEnd(p); colours != 0) {
+        timeout =
+            timeout < 0 ? TimeoutMs(colours, now) : std::min(timeout, TimeoutMs(colours, now));
+      }
     }
     const Woken w = WaitOnce(p, timeout, true);
     if (w.error != 0) Unusable("cannot wait for standard input", w.error);

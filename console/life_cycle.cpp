@@ -13,14 +13,14 @@ namespace {
 [[noreturn]] void End(TerminalParts& p, const View& view, int sig) {
   if (!p.givenBack) {
     p.givenBack = true;
-    GiveBackNow(p, view, Ending::kBelowPage, true);
+    GiveBackNow(p, view, Ending::kBelowPage, true, true);
   }
   EndBySignal(p.system, sig);
 }
 
 void Stop(TerminalParts& p, const View& view) {
   // The shell's line about the stop goes below the picture, not into it.
-  GiveBackNow(p, view, Ending::kBelowPage, true);
+  GiveBackNow(p, view, Ending::kBelowPage, true, true);
   p.system.StopHere();
   TakeSignals(p);
   // A terminating signal that came while stopped wins over the repaint.

@@ -49,7 +49,13 @@ void KeepRunSettings(TerminalParts& p) {
 }
 
 void CountAnswers(TerminalParts& p) {
-  p.pacer.Answered(p.keys.TakeAnswers() + p.answers.TakeAnswers());
+  std::size_t answers = p.keys.TakeAnswers() + p.answers.TakeAnswers();
+  // The first answer after the question about the colours is its own, not a frame's.
+  if (p.coloursAsked && answers > 0) {
+    p.coloursAsked = false;
+    --answers;
+  }
+  p.pacer.Answered(answers, p.Now());
   std::vector<Capability> said = p.keys.TakeCapabilities();
   for (Capability& c : p.answers.TakeCapabilities()) said.push_back(std::move(c));
   if (said.empty()) return;
@@ -66,12 +72,18 @@ void AskForColours(TerminalParts& p) {
   if (!p.HasDisplay() || !p.session.askColours) return;
   p.frame.assign(kColoursRequest);
   p.frame += kDeviceAttributesRequest;
-  p.pacer.Asked(p.Now());
+  p.coloursAsked = true;
+  p.coloursUntilMs = p.Now() + kColoursWaitMs;
   p.out.Send(p.frame);
 }
 
 void Present(TerminalParts& p, const View& view) {
   if (!p.HasDisplay() || p.out.Gone()) return;
+  if (p.coloursAsked) {
+    // A terminal that does not answer within the wait gets its page in the colours it has.
+    if (p.Now() < p.coloursUntilMs) return;
+    p.coloursAsked = false;
+  }
   if (p.out.Pending() || p.pacer.Waiting(p.Now())) return;
   p.frame.clear();
   if (p.tooSmall) {
@@ -83,7 +95,7 @@ void Present(TerminalParts& p, const View& view) {
     if (p.frame.empty()) return;
   }
   p.frame += kDeviceAttributesRequest;
-  p.pacer.Asked(p.Now());
+  p.pacer.Asked(p.Now(), p.frame.size());
   p.out.Send(p.frame);
 }
 

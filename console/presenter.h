@@ -26,6 +26,12 @@ void CountAnswers(TerminalParts& p);
 // XTGETTCAP for RGB and Co), with a device attributes request after it: the first frame waits
 // for the answers, so that it goes in the colours they allow.
 inline constexpr std::string_view kColoursRequest = "\x1bP+q524742;436F\x1b\\";
+inline constexpr std::int64_t kColoursWaitMs = 500;
 void AskForColours(TerminalParts& p);
+// When the next frame may go, as far as the question about the colours holds it; 0 when it does
+// not.
+inline std::int64_t ColoursWaitEnd(const TerminalParts& p) {
+  return p.coloursAsked ? p.coloursUntilMs : 0;
+}
 
 }  // namespace console::tty

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/answering_kinds.h"
 #include "console/terminal.h"
 #include "console/terminfo.h"
 
@@ -71,16 +72,6 @@ std::optional<EntryFacts> FindEntry(System& system, std::string_view term) {
   return std::nullopt;
 }
 
-// The kinds known to answer the device attributes request.
-bool KindAnswers(std::string_view term) {
-  constexpr std::string_view kKinds[] = {"xterm", "vt1",       "vt2",    "vt3",   "vt4",
-                                         "vt5",   "rxvt",      "screen", "tmux",  "linux",
-                                         "st",    "alacritty", "kitty",  "foot",  "konsole",
-                                         "gnome", "vte",       "mlterm", "putty", "wezterm"};
-  return std::any_of(std::begin(kKinds), std::end(kKinds),
-                     [term](std::string_view kind) { return term.starts_with(kind); });
-}
-
 }  // namespace
 
 Session OpenSession(System& system) {
@@ -122,7 +113,7 @@ Session OpenSession(System& system) {
   facts.entryFound = entry.has_value();
   if (entry) facts.entryColours = entry->colors;
   s.profile = ChooseProfile(facts);
-  s.answersExpected = KindAnswers(term);
+  s.answersExpected = KindAnswersRequest(term, entry ? entry->u9 : std::nullopt);
   const bool xtermKind =
       term == "xterm" || term.starts_with("xterm-") || term.starts_with("mlterm");
   s.askColours = xtermKind && (s.profile == ColourProfile::k16 || s.profile == ColourProfile::k256);

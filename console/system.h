@@ -42,7 +42,7 @@ class System {
   virtual int StatusFlags(int fd) = 0;
   virtual int SetStatusFlags(int fd, int flags) = 0;
   virtual int Duplicate(int from, int to) = 0;  // dup2
-  virtual bool IsRegularFile(int fd) = 0;        // fstat: a plain file
+  virtual bool IsRegularFile(int fd) = 0;       // fstat: a plain file
 
   // ---- Terminals ----
   virtual bool IsTerminal(int fd) = 0;

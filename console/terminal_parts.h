@@ -28,6 +28,7 @@ struct TerminalParts {
         settings(sys),
         modes(BuildModes(ModeChoice{.mouse = options.mouse})),
         out(sys),
+        pacer(session.answersExpected),
         renderer(session.profile) {
     keys.ReportMouse(options.mouse);
     frame.reserve(Renderer::kFrameBytes);
@@ -55,6 +56,10 @@ struct TerminalParts {
   bool endOfInput = false;  // redirected input has ended
   SignalsSeen signals;      // the signals taken and not acted on yet
   Cell lastClick;
+  // The terminal was asked which colours it has and has not answered yet: the first frame waits
+  // for its answer until coloursUntilMs.
+  bool coloursAsked = false;
+  std::int64_t coloursUntilMs = 0;
   std::string frame;  // one update, built here and sent in one write
 
   bool HasDisplay() const { return session.display.Valid(); }

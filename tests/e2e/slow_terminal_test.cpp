@@ -62,10 +62,11 @@ void FirstFrameSettled(PtyProgram& p) {
 }
 
 // Stalls the terminal's side and makes the program write more than the kernel holds for it:
-// each resize to a new size repaints the whole page (some 6 KB). The resizes go on until the
-// kernel takes no more and six more whole pages have been asked for, at least a second apart
-// from the first, so that the program holds output of its own. Empty when that came about; else
-// what did not.
+// each resize to a new size repaints the whole page (some 6 KB). The program waits for the
+// first page's answer as long as a 9600-baud line would take to carry it (some 8 s), then sends
+// a page at each resize. The resizes go on until the kernel takes no more and six more whole
+// pages have been asked for, so that the program holds output of its own. Empty when that came
+// about; else what did not.
 std::string QueueOutput(PtyProgram& p) {
   struct Size {
     int cols, rows;
@@ -73,7 +74,7 @@ std::string QueueOutput(PtyProgram& p) {
   constexpr Size kSizes[] = {{100, 30}, {81, 26}, {120, 40}, {90, 28}, {132, 43}, {85, 27}};
   p.Stall();
   int afterFull = 0;
-  for (int i = 0; i < 40 && afterFull < 6; ++i) {
+  for (int i = 0; i < 100 && afterFull < 6; ++i) {
     const Size& size = kSizes[i % std::size(kSizes)];
     p.Resize(size.cols, size.rows);
     PtyProgram::SleepMs(200);
@@ -237,8 +238,7 @@ TEST(SlowTerminal, KeysTypedFasterThanTheLineCostAFewUpdates) {
 }
 
 // A whole page takes some six seconds on the line. Keys typed while it is still on its way do
-// not each send a frame to queue behind it: the program keeps waiting for the page's answer,
-// sending at most one frame a second meanwhile.
+// not each send a frame to queue behind it: the program keeps waiting for the page's answer.
 TEST(SlowTerminal, KeysTypedWhileAWholePageIsOnItsWayDoNotQueueBehindIt) {
   PtyProgram p(Options(kProgram));
   ASSERT_NO_FATAL_FAILURE(FirstFrameSettled(p));

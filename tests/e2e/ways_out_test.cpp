@@ -529,9 +529,10 @@ TEST(Keyboard, KeysTakenByAnotherReaderAreNoHangUp) {
 TEST(Keyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
   PtyProgram p(Options(kProgram));
   ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
-  // The terminal here never answers the request after a frame: past the pacer's first wait
-  // each frame goes as it comes.
-  PtyProgram::SleepMs(static_cast<int>(console::tty::FramePacer::kFirstWaitMs) + 200);
+  // The first frame's request answered: from here each frame waits for its answer, which the
+  // terminal's pauses below hold back.
+  ASSERT_TRUE(p.WaitForOutput([&p](const std::string&) { return p.Requests() >= 1; }));
+  PtyProgram::SleepMs(100);
   const int side = p.OpenProgramSide();
   ASSERT_GE(side, 0);
   std::atomic<bool> done{false};

@@ -1,0 +1,63 @@
+// The program through a real ssh connection on a slow line: OpenSSH's server on a loopback port
+// of the test's own, the client `ssh -tt` in a pseudo-terminal, its connection through a
+// ProxyCommand of socat with the server-to-client direction limited to 960 bytes a second by
+// pv. The ssh server drains the program's terminal at once, so the program's output queues in
+// the connection, as on a mobile link. A person types 51 keys, Down and Up in turn, 10 ms apart,
+// while the first page is still arriving or after it has settled: the final page is the
+// program's and the keys cost no more than the rest of the first page and one update. Skipped,
+// saying why, where sshd, ssh, socat or pv is missing or cannot start.
+#include <gtest/gtest.h>
+
+#include "e2e/slow_link_checks.h"
+#include "support/link_scenario.h"
+#include "support/pty.h"
+#include "support/ssh_server.h"
+
+namespace {
+
+using namespace e2e_checks;
+using testing_support::PtyProgram;
+using testing_support::SshServer;
+
+constexpr const char* kProgram = TOLLVAN1_PATH;
+
+struct SshCase {
+  const char* name;
+  bool whileArriving;
+  std::size_t extraBytes;  // as in the tests of the queueing relay
+  double extraMs;
+};
+
+void PrintTo(const SshCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OverSsh : public testing::TestWithParam<SshCase> {};
+
+TEST_P(OverSsh, TheKeysCostTheRestOfThePageAndOneUpdate) {
+  const SshCase& c = GetParam();
+  SshServer server;
+  if (!server.Problem().empty()) GTEST_SKIP() << server.Problem();
+  PtyOptions options = Options(kProgram);
+  options.argv = server.Client(kProgram, kLine);
+  PtyProgram client(options);
+  const testing_support::TypingFigures f =
+      TypeOverLink(FarEndOf(client), TypingOf(c.whileArriving));
+  ExpectWithin(f, c.whileArriving, c.extraBytes, c.extraMs);
+
+  // The exit entry ends the program, and with it the session: ssh's own status.
+  client.Keys("E");
+  const Ending ending = client.Finish(30000);
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  EXPECT_EQ(GiveBackProblem(client.Output()), "");
+}
+
+// The bounds of the queueing relay's tests: the line carries ssh's own bytes too.
+INSTANTIATE_TEST_SUITE_P(Ssh, OverSsh,
+                         testing::Values(SshCase{"KeysWhileTheFirstPageArrives", true, 1000, 3000},
+                                         SshCase{"KeysAfterThePageSettled", false, 1000, 2500}),
+                         [](const testing::TestParamInfo<SshCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace

@@ -1,0 +1,71 @@
+// A person at the far end of a slow link: waits for the Main Menu, types keys (Down and Up in
+// turn, 10 ms apart) while the rest of the first page is still on its way or after it has
+// settled, and what reached the far terminal for them: the bytes after the first key, the time
+// of the last one, and whether the final page is the program's. Shared by the end-to-end tests
+// (the queueing relay, OpenSSH) and the benchmark. Drives a far end through its functions;
+// touches nothing else.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/page.h"
+#include "support/model_terminal.h"
+#include "support/pty.h"
+#include "support/queued_link.h"
+
+namespace testing_support {
+
+// The far terminal's side of a link: keys typed there, and what has reached it.
+struct FarEnd {
+  std::function<bool(std::string_view)> keys;
+  // Waits until the predicate holds for what has arrived; false at the time limit.
+  std::function<bool(const std::function<bool(const std::string&)>&, int)> wait;
+  // What arrived after the first `from` bytes, with the times (see PtyProgram::OutputAfter).
+  std::function<OutputChunk(std::size_t, int)> after;
+};
+
+// The program's own terminal (or a client such as ssh in it), and the relay's far terminal.
+FarEnd FarEndOf(PtyProgram& p);
+FarEnd FarEndOf(QueuedLink& link);
+
+// The last entry of the Main Menu, and the keys typed: `count` keys, Down first, then Up and
+// Down in turn, as the terminal sends them and as the program takes them.
+inline constexpr std::string_view kMainMenuLastEntry = "E - Exit to Dos";
+std::vector<std::string> TypedKeys(int count);
+std::vector<std::string> ProgramKeys(int count);
+
+struct Typing {
+  bool whileArriving = true;  // from 0.5 s after the Main Menu's last entry has arrived; else
+                              // once the whole first page has arrived and the output settled
+  int keys = 51;
+  int gapMs = 10;
+  int startAfterMs = 500;
+  console::PageImage finalPage{};  // the program's page after the keys
+  int quietMs = 1500;              // settled: nothing more for so long after the final page
+  int timeoutMs = 60000;           // for each wait
+};
+
+struct TypingFigures {
+  std::string problem;              // what went wrong; empty when the scenario ran through
+  std::size_t firstPage = 0;        // the bytes of the first page, up to its request
+  std::size_t restOfFirstPage = 0;  // of those, not arrived when the first key was typed
+  std::size_t afterFirstKey = 0;    // bytes arrived after the first key until settled
+  double lastByteMs = 0;            // the last byte's arrival after the last key
+  double keysMs = 0;                // from the first key to the last
+  std::string arrived;              // everything that arrived, from the start
+};
+
+// Runs the scenario. The final page is right when `problem` is empty.
+TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing);
+
+// Where the far terminal's cells differ from the page (the first such cell); empty when none.
+std::string PageProblem(const ModelTerminal& t, const console::PageImage& page);
+
+// The far terminal after these bytes (cut anywhere: an unfinished end is left out).
+ModelTerminal FarTerminalAfter(std::string_view bytes, int cols = 80, int rows = 25);
+
+}  // namespace testing_support

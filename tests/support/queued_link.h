@@ -1,0 +1,88 @@
+// A link that queues, as ssh over a slow connection is: the program runs in a pseudo-terminal
+// whose other side reads everything at once, as an ssh server does, into a queue; the queue goes
+// on to a far terminal (the model terminal) at so many bytes a second, and the far terminal
+// answers the device attributes request when it reaches it, or never. Keys reach the program at
+// once. Touches the pseudo-terminal runner and a thread of its own; nothing else.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/model_terminal.h"
+#include "support/pty.h"
+#include "support/reading_side.h"
+
+namespace testing_support {
+
+struct QueuedLinkOptions {
+  // The program and its terminal; the link sets how that terminal is read and answered.
+  PtyOptions program;
+  int bytesPerSecond = 960;  // toward the far terminal: 960 is a 9600-baud line
+  bool answers = true;       // the far terminal answers the request when it reaches it
+};
+
+// The length of the longest prefix of `bytes` that ends between whole characters and escape
+// sequences: the model terminal takes each piece whole, and a link may cut anywhere.
+std::size_t CompletePrefix(std::string_view bytes);
+
+class QueuedLink {
+ public:
+  explicit QueuedLink(QueuedLinkOptions options);
+  ~QueuedLink();
+  QueuedLink(const QueuedLink&) = delete;
+  QueuedLink& operator=(const QueuedLink&) = delete;
+
+  PtyProgram& Program() { return program_; }
+  // Keys typed at the far terminal: they reach the program at once.
+  bool Keys(std::string_view bytes) { return program_.Keys(bytes); }
+
+  // What the far terminal has been handed so far, and what it shows.
+  std::string Delivered() const;
+  ModelTerminal Far() const;
+  // Bytes the program wrote that the queue still holds.
+  std::size_t Queued() const;
+  // Answers the far terminal has given.
+  std::size_t Answers() const;
+
+  // Waits until `done` holds for what the far terminal has been handed; false when the time ran
+  // out first.
+  bool WaitDelivered(const std::function<bool(const std::string&)>& done, int timeoutMs);
+  // As PtyProgram::OutputAfter, for what reached the far terminal: what came after the first
+  // `from` bytes, with the times it was handed over.
+  OutputChunk DeliveredAfter(std::size_t from, int timeoutMs);
+
+  // The end of the program (PtyProgram::Finish); what the queue still holds then goes to the
+  // far terminal at once.
+  Ending Finish(int timeoutMs = 15000);
+
+ private:
+  void Relay();
+  void Deliver(std::string_view bytes, Clock::time_point at);
+
+  QueuedLinkOptions options_;
+  PtyProgram program_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> flushing_{false};  // the program has gone: the rest at once
+  std::thread relay_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t read_ = 0;  // of the program's output, taken into the queue
+  std::string queue_;
+  std::string delivered_;
+  std::vector<std::pair<std::size_t, Clock::time_point>> handed_;  // size after each hand-over
+  std::string partial_;  // the cut-off end of a piece, for the model with the next one
+  ModelTerminal far_;
+  RequestFinder requests_;
+  std::size_t answers_ = 0;
+  bool closed_ = false;  // the program's terminal has closed and the queue is empty
+};
+
+}  // namespace testing_support
