@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -66,7 +67,9 @@ TEST_F(Keyboard, KeysTakenByAnotherReaderAreNoHangUp) {
   done = true;
   reader.join();
   other.Reset();
-  ASSERT_FALSE(lost) << "key " << typed << " was taken by neither reader";
+  const std::optional<int> ended = P().WaitStop(0);
+  ASSERT_FALSE(lost) << "key " << typed << " was taken by neither reader"
+                     << (ended ? "; the program has ended: " + DescribeStatus(*ended) : "");
   std::cout << "[ readers  ] of " << typed << " keys the other reader took " << otherTook
             << ", the program " << programTook << "\n";
   EXPECT_GT(otherTook, 0) << "the other reader took no key";
