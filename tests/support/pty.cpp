@@ -140,14 +140,18 @@ std::size_t PtyProgram::InputQueued() const {
 bool PtyProgram::WaitIdle(int timeoutMs) {
   if (child_.Ended()) return false;
   const pid_t pid = child_.Pid();
+  const auto waits = [&] {
+    return (!options_.answerRequests || reader_.Answered() >= reader_.Requests()) &&
+           InputQueued() == 0 && !SignalPending(pid) && RunState(pid) == 'S';
+  };
   const auto idle = [&] {
+    if (!waits()) return false;
     const std::size_t requests = reader_.Requests();
     const std::size_t size = reader_.OutputSize();
-    if (options_.answerRequests && reader_.Answered() < requests) return false;
-    if (InputQueued() != 0 || SignalPending(pid) || RunState(pid) != 'S') return false;
-    if (!reader_.CaughtUp()) return false;
-    // Nothing came meanwhile: what was seen holds together.
-    return reader_.Requests() == requests && reader_.OutputSize() == size;
+    // Everything it wrote before it went to sleep read, and nothing new meanwhile.
+    const console::UniqueFd side = OpenProgramSide(O_NONBLOCK);
+    return side && reader_.CaughtUp(side.Get(), 1000) && waits() &&
+           reader_.Requests() == requests && reader_.OutputSize() == size;
   };
   const auto over = [&] {
     const char state = RunState(pid);
@@ -164,7 +168,7 @@ Ending PtyProgram::Finish(int timeoutMs) {
   ending.cpuSeconds = child_.CpuSeconds();
   // Everything the program wrote is in the pty; the reader takes the rest as fast as it comes
   // and stops when the program side is gone.
-  reader_.Drain();
+  reader_.Drain([this] { return OpenProgramSide(O_NONBLOCK).Release(); });
   return ending;
 }
 

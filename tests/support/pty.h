@@ -130,8 +130,9 @@ class PtyProgram {
   std::size_t InputQueued() const;
   // The program has done what its input and signals asked and waits again: every request
   // answered, its input all taken, no signal waiting for it, asleep, and everything it wrote
-  // read by the terminal's side, with nothing new meanwhile. False when that did not come
-  // about in time, or the program has stopped or ended. Needs a terminal's side that reads.
+  // read by the terminal's side (a marker written after it has come through), with nothing new
+  // meanwhile. False when that did not come about in time, or the program has stopped or
+  // ended. Needs a terminal's side that reads, and output that flows.
   bool WaitIdle(int timeoutMs = 10000);
 
   // The next stop or end of the program (waitpid with WUNTRACED); none when the time ran out.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "support/output_marker.h"
 #include "support/process.h"
 #include "support/reading_side.h"
 
@@ -29,15 +30,17 @@ void PtyReader::Stop() {
   thread_.join();
 }
 
-void PtyReader::Drain() {
+void PtyReader::Drain(const std::function<int()>& programSide) {
   if (!thread_.joinable()) return;
   SetReading(false, 0);
-  // The end of the terminal, or, while someone else still holds its program side open, nothing
-  // more waiting for the reader.
-  while (!CaughtUp()) {
+  bool closed = false;
+  {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (closed_) break;
-    changed_.wait_for(lock, std::chrono::milliseconds(1));
+    closed = changed_.wait_for(lock, std::chrono::milliseconds(250), [this] { return closed_; });
+  }
+  if (!closed) {
+    const console::UniqueFd side(programSide());
+    if (side) CaughtUp(side.Get(), 15000);
   }
   Stop();
 }
@@ -97,25 +100,30 @@ OutputChunk PtyReader::OutputAfter(std::size_t from, int timeoutMs) {
   return chunk;
 }
 
-bool PtyReader::CaughtUp() const {
-  if (master_ < 0) return true;
-  // A poll first: it hands on to the master's queue what the program's writes still have on
-  // their way there, which FIONREAD alone would not count.
-  pollfd ready{master_, POLLIN, 0};
-  poll(&ready, 1, 0);
-  int waiting = 0;
-  if (ioctl(master_, FIONREAD, &waiting) != 0) return true;  // the terminal has closed
-  std::lock_guard<std::mutex> lock(mutex_);
-  return waiting == 0 && !reading_;
+bool PtyReader::CaughtUp(int programSide, int timeoutMs) {
+  std::size_t n = 0;
+  {
+    std::lock_guard<std::mutex> lock(typing_);
+    n = ++markersSent_;
+    const std::string marker = OutputMarker(n);
+    if (write(programSide, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) {
+      return false;
+    }
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return markersSeen_ >= n || closed_; });
 }
 
 void PtyReader::Took(std::string_view bytes, std::chrono::steady_clock::time_point at,
-                     std::size_t found) {
+                     std::size_t found, std::size_t markers) {
   std::lock_guard<std::mutex> lock(mutex_);
-  output_.append(bytes);
-  reads_.emplace_back(output_.size(), at);
+  if (!bytes.empty()) {
+    output_.append(bytes);
+    reads_.emplace_back(output_.size(), at);
+  }
   requests_ += found;
-  reading_ = false;
+  markersSeen_ = markers;
   changed_.notify_all();
 }
 
@@ -126,6 +134,7 @@ void PtyReader::Run() {
   char buffer[8192];
   LineRate rate(readRate_);
   RequestFinder requests;
+  MarkerFilter markers;
   auto nowNs = [] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -148,33 +157,25 @@ void PtyReader::Run() {
       continue;
     }
     if (fds[0].revents == 0) continue;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      reading_ = true;
-    }
     const ssize_t n = read(master_, buffer, rate.Allowance(nowNs(), sizeof buffer));
     const auto at = std::chrono::steady_clock::now();
-    if (n < 0 && errno == EINTR) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      reading_ = false;
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {  // EIO: nothing holds the terminal open any more
+      Took(markers.Rest(), at, 0, markers.Seen());
       std::lock_guard<std::mutex> lock(mutex_);
       closed_ = true;
       break;
     }
     rate.Took(static_cast<std::size_t>(n));
-    const std::string_view taken(buffer, static_cast<std::size_t>(n));
+    const std::string taken = markers.Take(std::string_view(buffer, static_cast<std::size_t>(n)));
     const std::size_t found = requests.Take(taken);
-    Took(taken, at, found);
+    Took(taken, at, found, markers.Seen());
     for (std::size_t i = 0; i < found && answerRequests_; ++i) {
       Type(kDeviceAttributesAnswer);
       ++answered_;
     }
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  reading_ = false;
   changed_.notify_all();
 }
 

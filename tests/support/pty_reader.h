@@ -41,9 +41,11 @@ class PtyReader {
   void Start(int master, bool answerRequests, int bytesPerSecond, bool stalled);
   // No more reading, at once; the master may be closed after this.
   void Stop();
-  // Once the program has gone: reads the rest as fast as it comes, until the terminal closes or
-  // nothing more waits, then stops.
-  void Drain();
+  // Once the program has gone: reads the rest as fast as it comes until the terminal closes,
+  // then stops. While someone else still holds the program side open, that end never comes: then
+  // the reader stops once it has read a marker written there (see output_marker.h), given a
+  // descriptor of the program side to write it on.
+  void Drain(const std::function<int()>& programSide);
 
   void SetReading(bool stalled, int bytesPerSecond);
   bool Stalled() const { return stalled_; }
@@ -59,15 +61,18 @@ class PtyReader {
   // The device attributes requests read so far, and the answers written.
   std::size_t Requests() const { return requests_; }
   std::size_t Answered() const { return answered_; }
-  // Everything the program has written so far is in Output(): nothing waits in the kernel for
-  // the reader, and no read is on its way.
-  bool CaughtUp() const;
+  // Everything written on the program's side before this call is in Output(): a marker written
+  // on `programSide` (a descriptor of the program's side, which stays the caller's) after it has
+  // been read. False when the marker could not be written (the output is held, say) or was not
+  // read in time.
+  bool CaughtUp(int programSide, int timeoutMs);
 
  private:
   void Run();
   void Wake();
   // Takes what one read brought; the number of requests it ended.
-  void Took(std::string_view bytes, std::chrono::steady_clock::time_point at, std::size_t found);
+  void Took(std::string_view bytes, std::chrono::steady_clock::time_point at, std::size_t found,
+            std::size_t markers);
 
   int master_ = -1;
   bool answerRequests_ = true;
@@ -78,14 +83,15 @@ class PtyReader {
   std::atomic<int> readRate_{0};
   std::atomic<std::size_t> requests_{0};
   std::atomic<std::size_t> answered_{0};
-  std::mutex typing_;  // writes into the master: keys and answers
+  std::size_t markersSent_ = 0;  // under typing_
+  std::size_t markersSeen_ = 0;  // under mutex_
+  std::mutex typing_;            // writes into the master: keys and answers
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_;
   // For each read: the size of the output after it, and when it returned.
   std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> reads_;
-  bool reading_ = false;  // a read is on its way into the output
-  bool closed_ = false;   // the reader saw the end of the terminal
+  bool closed_ = false;  // the reader saw the end of the terminal
 };
 
 }  // namespace testing_support

@@ -139,6 +139,20 @@ TEST(PtyRunner, IdleOnceTheProgramHasReadItsInputAndWaitsAgain) {
   EXPECT_FALSE(p.WaitIdle(100));
 }
 
+// More output than the kernel holds for the terminal's side, written while it reads nothing:
+// once it reads again, the program is idle only when every byte has been read (the kernel's
+// queue for the reader may be empty while the rest is still on its way to it).
+TEST(PtyRunner, IdleOnlyOnceABurstLargerThanTheKernelsQueueIsAllRead) {
+  PtyOptions options = RawShell("head -c 20000 /dev/zero | tr '\\0' x; exec sleep 60");
+  options.stalled = true;
+  PtyProgram p(options);
+  ASSERT_TRUE(PollUntil([&] { return p.OutputFull(); }, 10000)) << "the burst never filled it";
+  p.Resume();
+  ASSERT_TRUE(p.WaitIdle(15000));
+  EXPECT_EQ(p.OutputSize(), 20000u);
+  EXPECT_EQ(p.Output().find_first_not_of('x'), std::string::npos);
+}
+
 TEST(HeadlessRunner, InputDescriptorSharesItsOffsetWithTheCaller) {
   const int fd = memfd_create("runner-test", MFD_CLOEXEC);
   ASSERT_GE(fd, 0);

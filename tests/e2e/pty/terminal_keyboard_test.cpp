@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "console/key_decoder.h"
 #include "e2e/program_in_pty.h"
 #include "support/process_state.h"
 
@@ -80,8 +82,9 @@ TEST_F(Keyboard, KeysTakenByAnotherReaderAreNoHangUp) {
 }
 
 // An escape sequence split after its ESC while the terminal takes the program's output only
-// every 200 ms: two Down keys 10 ms apart, the second split, move the bar two entries (Enter
-// then chooses the third), no key lost and none made up.
+// every 200 ms: two Down keys, the second split (the program reads its ESC alone, and the rest
+// comes within the decoder's wait), move the bar two entries (Enter then chooses the third), no
+// key lost and none made up.
 TEST_F(Keyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
   ASSERT_TRUE(Start());
   // The first frame's request answered and the answer read: from now on each frame goes as
@@ -102,17 +105,25 @@ TEST_F(Keyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
     tcflow(side.Get(), TCOON);
   });
   const std::uint64_t before = P().BytesRead();
-  P().Keys("\x1b[B");
-  PtyProgram::SleepMs(10);
+  P().Keys(kDown);
+  const testing::AssertionResult first = HasRead(before + 3);
   P().Keys("\x1b");
-  PtyProgram::SleepMs(10);
+  const auto escape = std::chrono::steady_clock::now();
+  const testing::AssertionResult alone = HasRead(before + 4);
   P().Keys("[B");
-  // All six bytes read while the output is held.
-  const testing::AssertionResult read = HasRead(before + 6);
+  const auto rest = std::chrono::steady_clock::now() - escape;
+  const testing::AssertionResult all = HasRead(before + 6);
   done = true;
   stall.join();
   side.Reset();
-  ASSERT_TRUE(read);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(alone) << "the ESC";
+  ASSERT_TRUE(all);
+  if (rest >= std::chrono::milliseconds(console::KeyDecoder::kEscapeWaitMs)) {
+    GTEST_SKIP() << "the machine held the test back: the rest of the sequence came "
+                 << std::chrono::duration<double, std::milli>(rest).count()
+                 << " ms after its ESC, past the decoder's wait";
+  }
   P().Keys("\r");
   EXPECT_TRUE(P().WaitForOutput(
       [](const std::string& out) {
