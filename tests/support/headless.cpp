@@ -33,6 +33,29 @@ void Take(console::UniqueFd& fd, std::string& into) {
   }
 }
 
+// Feeds the keys into `keys` (closed once they are all written, or the program has closed its
+// end) and keeps what comes on `out` and `err` until both have ended; false when the time ran
+// out first.
+bool Exchange(console::UniqueFd in, const std::string& keys, console::UniqueFd& out,
+              console::UniqueFd& err, Clock::time_point end, HeadlessRun& run) {
+  std::size_t written = 0;
+  if (in) fcntl(in.Get(), F_SETFL, O_NONBLOCK);
+  if (keys.empty()) in.Reset();
+  while (out || err) {
+    if (Clock::now() >= end) return false;
+    pollfd fds[3] = {{in.Get(), POLLOUT, 0}, {out.Get(), POLLIN, 0}, {err.Get(), POLLIN, 0}};
+    poll(fds, 3, std::min(50, MsLeft(end) + 1));
+    if (in && fds[0].revents != 0) {
+      const ssize_t n = write(in.Get(), keys.data() + written, keys.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == keys.size()) in.Reset();
+    }
+    if (out && fds[1].revents != 0) Take(out, run.out);
+    if (err && fds[2].revents != 0) Take(err, run.err);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HeadlessRun::Exited(int code) const {
@@ -72,26 +95,8 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string&
   in.read.Reset();
   out.write.Reset();
   err.write.Reset();
-  std::size_t written = 0;
-  if (in.write) {
-    fcntl(in.write.Get(), F_SETFL, O_NONBLOCK);
-    if (keys.empty()) in.write.Reset();
-  }
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while ((out.read || err.read) && !run.timedOut) {
-    pollfd fds[3] = {
-        {in.write.Get(), POLLOUT, 0}, {out.read.Get(), POLLIN, 0}, {err.read.Get(), POLLIN, 0}};
-    poll(fds, 3, std::min(50, MsLeft(end)));
-    run.timedOut = Clock::now() >= end;
-    if (in.write && fds[0].revents != 0) {
-      const ssize_t n = write(in.write.Get(), keys.data() + written, keys.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == keys.size()) in.write.Reset();
-    }
-    if (out.read && fds[1].revents != 0) Take(out.read, run.out);
-    if (err.read && fds[2].revents != 0) Take(err.read, run.err);
-  }
-  in.write.Reset();
+  run.timedOut = !Exchange(std::move(in.write), keys, out.read, err.read, end, run);
   // Its output has ended; the program itself has the rest of the time to end.
   const std::optional<int> status = run.timedOut ? std::nullopt : child.Wait(MsLeft(end));
   run.timedOut = !status;
