@@ -158,7 +158,7 @@ class PtyProgram {
   PtyOptions options_;
   SigpipeIgnored quietPipes_;  // the keys pipe may be closed by the program
   console::UniqueFd master_;
-  console::SettingsGuard found_;  // the settings as the program found them
+  console::SettingsGuard found_;  // the settings as the program found them, put back at the end
   console::UniqueFd keys_;        // the writing end of the keys pipe
   console::UniqueFd out_;         // the reading end of the output pipe
   PtyReader reader_;
