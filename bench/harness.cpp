@@ -34,10 +34,13 @@
 #include "bench/links.h"
 #include "console/console.h"
 #include "console/key_results.h"
+#include "console/scoped_signal.h"
+#include "support/headless.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
 #include "support/reading_side.h"
 #include "support/scripted_io.h"
+#include "support/utf8.h"
 
 #ifndef TOLLVAN1_PATH
 #define TOLLVAN1_PATH "build/tollvan1"
@@ -355,8 +358,7 @@ std::size_t CompletePrefix(std::string_view s) {
         if (j >= s.size()) break;
         i = j + 1;
       }
-    } else if (b >= 0xC0) {
-      const std::size_t size = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    } else if (const std::size_t size = testing_support::Utf8Length(b); size > 1) {
       if (i + size > s.size()) break;
       i += size;
     } else {
@@ -1532,7 +1534,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tollvan1-bench: %s is not an executable program\n", o.program.c_str());
     return 2;
   }
-  signal(SIGPIPE, SIG_IGN);
+  const console::ScopedSignal quietPipes(SIGPIPE, SIG_IGN);
   o.printfPath = OnPath("printf");
 
   Samples s;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/sgr.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ std::string Hex(const testing_support::Color& color, bool foreground) {
   return testing_support::ColorName(testing_support::Color::Rgb(rgb[0], rgb[1], rgb[2]));
 }
 
-std::size_t Utf8Length(unsigned char lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
 std::vector<std::vector<Cell>> Parse(const std::string& capture) {
   std::vector<std::vector<Cell>> rows(1);
   testing_support::SgrState sgr;
@@ -80,7 +74,7 @@ std::vector<std::vector<Cell>> Parse(const std::string& capture) {
     } else if (c < 0x20) {
       ++i;
     } else {
-      const std::size_t length = Utf8Length(c);
+      const std::size_t length = testing_support::Utf8Length(c);
       rows.back().push_back(Cell{capture.substr(i, length), sgr.fg, sgr.bg});
       i += length;
     }

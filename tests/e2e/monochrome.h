@@ -14,8 +14,9 @@
 #include "support/model_terminal.h"
 #include "support/sgr.h"
 #include "support/tmux_session.h"
+#include "support/utf8.h"
 
-namespace e2e {
+namespace testing_support {
 
 struct MonoCell {
   std::string glyph = " ";
@@ -80,7 +81,7 @@ inline MonoCells MonoCellsOfCapture(std::string_view capture) {
     } else if (c == 0x1b) {
       i += 2;
     } else {
-      const std::size_t length = std::min(detail::Utf8Length(c), capture.size() - i);
+      const std::size_t length = std::min(Utf8Length(c), capture.size() - i);
       if (col < kCols) {
         cells[row][col] = MonoCell{std::string(capture.substr(i, length)),
                                    sgr.bold,
@@ -110,4 +111,4 @@ inline std::string MonoDifferences(const MonoCells& actual, const MonoCells& exp
   return text;
 }
 
-}  // namespace e2e
+}  // namespace testing_support

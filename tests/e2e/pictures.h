@@ -9,9 +9,10 @@
 
 #include "console/renderer.h"
 #include "support/model_terminal.h"
-#include "support/tmux_session.h"
+#include "support/screen_cells.h"
+#include "support/utf8.h"
 
-namespace e2e {
+namespace testing_support {
 
 inline constexpr int kBlack = 0;
 inline constexpr int kRed = 1;
@@ -19,21 +20,11 @@ inline constexpr int kBlue = 4;
 inline constexpr int kWhite = 7;
 inline constexpr int kBrightWhite = 15;
 
-// The characters of a UTF-8 text, one a cell.
-inline std::vector<std::string> Glyphs(std::string_view text) {
-  std::vector<std::string> glyphs;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = detail::Utf8Length(static_cast<unsigned char>(text[i]));
-    glyphs.emplace_back(text.substr(i, length));
-    i += length;
+// Writes text from (row, col), both counted from 1, a character a cell.
+inline void Put(Cells& cells, int row, int col, std::string_view text, Color fg, Color bg) {
+  for (const std::string& glyph : Utf8Characters(text)) {
+    cells[row - 1][col++ - 1] = Cell{glyph, fg, bg};
   }
-  return glyphs;
-}
-
-// Writes text from (row, col), both counted from 1.
-inline void Put(Cells& cells, int row, int col, std::string_view text, testing_support::Color fg,
-                testing_support::Color bg) {
-  for (const std::string& glyph : Glyphs(text)) cells[row - 1][col++ - 1] = Cell{glyph, fg, bg};
 }
 
 inline std::string Repeat(std::string_view glyph, int count) {
@@ -125,10 +116,10 @@ inline Cells Cleared() {
 // The same cells in the colours a profile sends: each ANSI colour 0 to 15 becomes its PC
 // colour's nearest 256-colour entry, or the PC colour's exact RGB value.
 inline Cells InProfile(Cells cells, console::ColourProfile profile) {
-  auto convert = [profile](const testing_support::Color& ansi) {
+  auto convert = [profile](const Color& ansi) {
     if (!ansi.IsIndex() || ansi.index() > 15) return ansi;
     // Swapping bits 0 and 2 goes either way between the ANSI and the PC numbering.
-    return testing_support::ExpectedColour(testing_support::AnsiOfPc(ansi.index()), profile);
+    return ExpectedColour(AnsiOfPc(ansi.index()), profile);
   };
   for (auto& row : cells) {
     for (Cell& cell : row) {
@@ -139,4 +130,4 @@ inline Cells InProfile(Cells cells, console::ColourProfile profile) {
   return cells;
 }
 
-}  // namespace e2e
+}  // namespace testing_support

@@ -18,7 +18,7 @@
 #include "support/link_scenario.h"
 #include "support/scripted_io.h"
 
-namespace e2e_checks {
+namespace testing_support {
 
 // A line of 9600 baud: 960 bytes a second.
 inline constexpr int kLine = 960;
@@ -63,4 +63,4 @@ inline void ExpectWithin(const testing_support::TypingFigures& f, bool whileArri
       << "the rest of the first page takes " << restMs << " ms on the line";
 }
 
-}  // namespace e2e_checks
+}  // namespace testing_support

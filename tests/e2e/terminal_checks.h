@@ -1,7 +1,7 @@
 // What the end-to-end tests in a pseudo-terminal check about the program's terminal: the page
-// its bytes show on a model terminal, whether it gave the terminal back (the display's modes,
-// the line settings), and how it ended. Shared by the tests of the ways out and of slow and
-// stalled terminals.
+// its bytes show on a model terminal and where the Main Menu's bar stands on it, whether it
+// gave the terminal back (the display's modes, the line settings), and how it ended. Shared by
+// every test of the program in a pseudo-terminal. Pure: bytes and settings in, words out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,12 +16,7 @@
 #include "support/model_terminal.h"
 #include "support/pty.h"
 
-namespace e2e_checks {
-
-using testing_support::DescribeStatus;
-using testing_support::Ending;
-using testing_support::ModelTerminal;
-using testing_support::PtyOptions;
+namespace testing_support {
 
 // The glyph of the frame's bottom-right corner: the last cell a whole page sends.
 inline constexpr std::string_view kLastCorner = "\u2518";
@@ -42,6 +37,53 @@ inline bool WholePage(const ModelTerminal& t) {
 
 inline bool FirstPageDrawn(const std::string& out) {
   return WholePage(Shown(out));
+}
+
+// Empty when the top-left 80 x 25 cells of both terminals are the same; else the first cell
+// that differs.
+inline std::string Difference(const ModelTerminal& want, const ModelTerminal& got) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (want.At(row, col) != got.At(row, col)) {
+        return "cell " + std::to_string(row) + "," + std::to_string(col) + " shows " +
+               testing::PrintToString(got.At(row, col)) + ", expected " +
+               testing::PrintToString(want.At(row, col));
+      }
+    }
+  }
+  return {};
+}
+
+// Two entries of the Main Menu.
+inline constexpr std::string_view kEntryA = "A - Select Type";
+inline constexpr std::string_view kEntryB = "B - Update - Search Parts";
+
+// How the first cell of an entry's text looks: its colours, the glyph left out (the text is
+// ASCII, matched cell by cell); "not shown" as its glyph when the text is nowhere.
+inline ModelCell EntryLook(const ModelTerminal& t, std::string_view text) {
+  for (int row = 1; row <= t.Rows(); ++row) {
+    for (int col = 1; col + static_cast<int>(text.size()) - 1 <= t.Cols(); ++col) {
+      bool match = true;
+      for (std::size_t i = 0; i < text.size() && match; ++i) {
+        match = t.At(row, col + static_cast<int>(i)).glyph == std::string(1, text[i]);
+      }
+      if (!match) continue;
+      ModelCell look = t.At(row, col);
+      look.glyph.clear();
+      return look;
+    }
+  }
+  ModelCell none;
+  none.glyph = "not shown";
+  return none;
+}
+
+// The Main Menu's bar, on entry A in `first`, stands on entry B in `now`.
+inline bool BarOnB(const ModelTerminal& first, const ModelTerminal& now) {
+  const ModelCell bar = EntryLook(first, kEntryA);
+  const ModelCell plain = EntryLook(first, kEntryB);
+  return now.Ok() && bar != plain && EntryLook(now, kEntryB) == bar &&
+         EntryLook(now, kEntryA) == plain;
 }
 
 // What the last of each mode sequence left: the cursor shown, autowrap on, the colours reset,
@@ -151,6 +193,7 @@ inline PtyOptions Options(const char* program, bool keysFromPipe = false) {
   return options;
 }
 
+// Empty when the program ended with exit status `code` (sig 0) or by signal `sig`.
 inline std::string ExpectStatus(const Ending& ending, int code, int sig) {
   if (ending.timedOut) return "still running at the guard's limit";
   if (sig != 0 && WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == sig) return {};
@@ -158,4 +201,16 @@ inline std::string ExpectStatus(const Ending& ending, int code, int sig) {
   return DescribeStatus(ending.status);
 }
 
-}  // namespace e2e_checks
+// Empty when the program's end is as it should be: the status, and the terminal given back as
+// it was found (its settings, and the modes its last sequences leave); else what is wrong.
+inline std::string EndProblems(const Ending& ending, int code, int sig, const termios& before,
+                               const std::optional<termios>& after, std::string_view output) {
+  std::string problems;
+  for (const std::string& problem :
+       {ExpectStatus(ending, code, sig), SettingsProblem(before, after), GiveBackProblem(output)}) {
+    if (!problem.empty()) problems += (problems.empty() ? "" : "; ") + problem;
+  }
+  return problems;
+}
+
+}  // namespace testing_support

@@ -23,6 +23,7 @@
 #include <iomanip>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,9 +32,12 @@
 #include "app/run.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "support/pty.h"
+#include "console/unique_fd.h"
+#include "support/headless.h"
+#include "support/process.h"
 #include "support/scripted_io.h"
 
+namespace testing_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -55,34 +59,30 @@ int Remaining(Clock::time_point deadline) {
 // ever missed.
 class Endpoint {
  public:
-  Endpoint(const std::string& path) : path_(path) {
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  Endpoint(const std::string& path)
+      : path_(path), listener_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (listener_ < 0 || path.size() >= sizeof(address.sun_path)) return;
+    if (!listener_ || path.size() >= sizeof(address.sun_path)) return;
     path.copy(address.sun_path, path.size());
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener_, 1) != 0)
-      testing_support::CloseFd(listener_);
+    if (bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener_.Get(), 1) != 0)
+      listener_.Reset();
   }
-  ~Endpoint() {
-    testing_support::CloseFd(fd_);
-    testing_support::CloseFd(listener_);
-    unlink(path_.c_str());
-  }
+  ~Endpoint() { unlink(path_.c_str()); }
   Endpoint(const Endpoint&) = delete;
   Endpoint& operator=(const Endpoint&) = delete;
 
-  bool Listening() const { return listener_ >= 0; }
+  bool Listening() const { return listener_.Valid(); }
   bool Accept(int timeoutMs) {
-    pollfd p{listener_, POLLIN, 0};
+    pollfd p{listener_.Get(), POLLIN, 0};
     if (poll(&p, 1, timeoutMs) != 1) return false;
-    fd_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    return fd_ >= 0;
+    fd_.Reset(accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    return fd_.Valid();
   }
   bool Send(const std::string& text) {
-    return fd_ >= 0 &&
-           send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    return fd_ && send(fd_.Get(), text.data(), text.size(), MSG_NOSIGNAL) ==
+                      static_cast<ssize_t>(text.size());
   }
   // Reads until `end` has arrived; gives everything up to it, or nothing at the deadline.
   std::optional<std::string> ReadUntil(const std::string& end, Clock::time_point deadline) {
@@ -93,10 +93,10 @@ class Endpoint {
         buffer_.erase(0, at + end.size());
         return text;
       }
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.Get(), POLLIN, 0};
       if (poll(&p, 1, Remaining(deadline)) != 1) return std::nullopt;
       char chunk[16384];
-      const ssize_t n = read(fd_, chunk, sizeof(chunk));
+      const ssize_t n = read(fd_.Get(), chunk, sizeof(chunk));
       if (n <= 0) return std::nullopt;
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
@@ -104,8 +104,8 @@ class Endpoint {
 
  private:
   std::string path_;
-  int listener_ = -1;
-  int fd_ = -1;
+  console::UniqueFd listener_;
+  console::UniqueFd fd_;
   std::string buffer_;
 };
 
@@ -122,22 +122,19 @@ class SmallSystem {
     monitor_.emplace(sockets_ + "/monitor");
     if (!serial_->Listening() || !monitor_->Listening()) return "cannot listen in " + sockets_;
     log_ = dir + "/qemu.log";
-    const testing_support::Argv argv(
-        {LINUX_CONSOLE_SCRIPT, "boot", dir, sockets_ + "/serial", sockets_ + "/monitor"});
-    {
-      std::lock_guard<std::mutex> lock(testing_support::SpawnMutex());
-      pid_ = fork();
-      if (pid_ == 0) {
-        testing_support::PrepareChild({});
-        const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDONLY);
-        if (log >= 0) dup2(log, 1), dup2(log, 2);
-        if (null >= 0) dup2(null, 0);
-        execv(LINUX_CONSOLE_SCRIPT, argv.get());
-        _exit(127);
-      }
+    const console::UniqueFd log(open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const console::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!log || !null) return "cannot open " + log_ + " or /dev/null";
+    ChildSpec spec;
+    spec.argv = {LINUX_CONSOLE_SCRIPT, "boot", dir, sockets_ + "/serial", sockets_ + "/monitor"};
+    spec.in = null.Get();
+    spec.out = log.Get();
+    spec.err = log.Get();
+    try {
+      qemu_ = Spawn(spec);
+    } catch (const std::runtime_error& e) {
+      return e.what();
     }
-    if (pid_ < 0) return "fork failed";
     const auto deadline = Clock::now() + 90s;
     if (!serial_->Accept(Remaining(deadline)) || !monitor_->Accept(Remaining(deadline)))
       return "QEMU did not connect its serial port and monitor: " + Log();
@@ -150,18 +147,9 @@ class SmallSystem {
   }
 
   ~SmallSystem() {
-    if (pid_ > 0) {
+    if (qemu_.Pid() > 0) {
       serial_->Send("off\n");
-      int status = 0;
-      const auto deadline = Clock::now() + 10s;
-      while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-          kill(pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(50ms);
-      }
+      if (!qemu_.Wait(10000)) qemu_.Kill();
     }
     serial_.reset();
     monitor_.reset();
@@ -215,7 +203,7 @@ class SmallSystem {
   std::string log_;
   std::optional<Endpoint> serial_;
   std::optional<Endpoint> monitor_;
-  pid_t pid_ = -1;
+  Child qemu_;  // run.sh booting the system
 };
 
 // One step of the walk: the key as QEMU's monitor names it and as the program reads it.
@@ -250,7 +238,7 @@ struct Expected {
 };
 
 Expected ProgramPages() {
-  testing_support::ScriptedIo io;
+  ScriptedIo io;
   for (std::size_t i = 1; i < Walk().size(); ++i) io.Add(Walk()[i].key);
   console::Console con(io);
   app::Program program(con);
@@ -333,12 +321,11 @@ TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
   ASSERT_EQ(expected.status, 0);
 
   const std::string dir = LINUX_CONSOLE_DIR;
-  const testing_support::HeadlessRun image =
-      testing_support::RunHeadless({LINUX_CONSOLE_SCRIPT, "image", dir, TOLLVAN1_PATH}, "", 300000);
-  if (WIFEXITED(image.status) && WEXITSTATUS(image.status) == 77) GTEST_SKIP() << image.err;
+  const HeadlessRun image =
+      RunHeadless({LINUX_CONSOLE_SCRIPT, "image", dir, TOLLVAN1_PATH}, "", 300000);
+  if (image.Exited(77)) GTEST_SKIP() << image.err;
   ASSERT_FALSE(image.timedOut);
-  ASSERT_EQ(image.status, 0) << "run.sh image " << testing_support::DescribeStatus(image.status)
-                             << ":\n"
+  ASSERT_EQ(image.status, 0) << "run.sh image " << DescribeStatus(image.status) << ":\n"
                              << image.out << image.err;
 
   const auto start = Clock::now();
@@ -401,3 +388,4 @@ TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
 }
 
 }  // namespace
+}  // namespace testing_support

@@ -106,39 +106,6 @@ ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute, ColourProfile 
                    ExpectedColour((attribute >> 4) & 7, profile), (attribute & 0x80) != 0};
 }
 
-std::optional<char32_t> DecodeUtf8(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t size = 0;
-  char32_t cp = 0;
-  if (b0 < 0x80) {
-    size = 1;
-    cp = b0;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    size = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    size = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    size = 4;
-    cp = b0 & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() != size) return std::nullopt;
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if ((size == 3 && cp < 0x800) || (size == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-    return std::nullopt;
-  }
-  if (cp >= 0xD800 && cp <= 0xDFFF) return std::nullopt;
-  return cp;
-}
-
 const std::vector<SgrKind>& ModelTerminal::SixteenColourSgr() {
   static const std::vector<SgrKind> kinds = {
       SgrKind::kReset,  SgrKind::kBlink,    SgrKind::kSteady, SgrKind::kNormalIntensity,
@@ -265,7 +232,7 @@ void ModelTerminal::ScrollUp() {
 
 std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(bytes[i]);
-  std::size_t size = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+  const std::size_t size = Utf8Length(b0);
   const std::optional<char32_t> cp = DecodeUtf8(bytes.substr(i, size));
   if (!cp) {
     Error(bytes, i, "malformed UTF-8");

@@ -20,6 +20,7 @@
 #include "console/colour_profile.h"
 #include "console/page.h"
 #include "support/sgr.h"
+#include "support/utf8.h"
 
 namespace testing_support {
 
@@ -74,9 +75,6 @@ enum class SgrRules : std::uint8_t {
   // colour 30 to 37 shows as 8 to 15 while it is on.
   kLinuxConsole,
 };
-
-// The code point of a string that is exactly one well-formed UTF-8 character.
-std::optional<char32_t> DecodeUtf8(std::string_view s);
 
 class ModelTerminal {
  public:

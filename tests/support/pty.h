@@ -1,88 +1,32 @@
-// Runs a program for a test or the benchmark, and keeps what it writes. PtyProgram: in a
-// pseudo-terminal made for it (the program is the session leader with the pty as its controlling
-// terminal, so /dev/tty is the pty), by default 80 x 25; it keeps everything the program writes
-// on the terminal, sends keys, resizes, signals and hangs up, and reads the terminal's settings
-// before the program starts and after it has gone. The terminal's side answers the device
+// Runs a program for a test or the benchmark in a pseudo-terminal made for it, by default
+// 80 x 25: the program is the session leader with the pseudo-terminal as its controlling
+// terminal (so /dev/tty is the pseudo-terminal). The runner keeps everything the program writes
+// on the terminal, sends keys, resizes, signals and hangs up, reads the terminal's settings
+// before the program starts and after it has gone, and tells when the program has done what
+// its input asked and waits again. The terminal's side (see pty_reader.h) answers the device
 // attributes request as a real terminal does, and may read slowly (a serial line) or not at all
-// for a while (a stalled link). RunHeadless: without any terminal, keys on standard input.
-// Touches processes, pseudo-terminals, pipes and signals; nothing else.
+// for a while (a stalled link). Every descriptor, the child and the reading thread have owners:
+// a runner that cannot be made leaves nothing behind. Touches processes, pseudo-terminals,
+// pipes, SIGPIPE's action and /proc.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "console/settings_guard.h"
+#include "console/unique_fd.h"
+#include "support/process.h"
+#include "support/pty_reader.h"
+#include "support/sigpipe.h"
+
 namespace testing_support {
-
-// ---- Starting processes ---------------------------------------------------------------------
-
-// Children are made one at a time, under this lock: a descriptor opened for one child (a pty
-// master, a pipe) must never be inherited by another started from a second thread.
-std::mutex& SpawnMutex();
-
-// What a child does between fork and exec: only async-signal-safe calls. Signals back to their
-// defaults, the listed ones blocked, no core files, and the child killed when the thread that
-// started it goes.
-void PrepareChild(const std::vector<int>& blocked);
-
-// The argument vector for execv, built before the fork.
-class Argv {
- public:
-  explicit Argv(const std::vector<std::string>& args) : args_(args) {
-    for (std::string& a : args_) pointers_.push_back(a.data());
-    pointers_.push_back(nullptr);
-  }
-  char* const* get() const { return pointers_.data(); }
-
- private:
-  std::vector<std::string> args_;
-  std::vector<char*> pointers_;
-};
-
-// Closes a descriptor and marks it closed (-1); nothing when it is closed already.
-void CloseFd(int& fd);
-
-// The exit status as words, for failure messages.
-std::string DescribeStatus(int status);
-
-// ---- A program without a terminal ----------------------------------------------------------
-
-struct HeadlessRun {
-  bool timedOut = false;   // killed, with its process group, at the time limit
-  int status = 0;          // as waitpid gives it
-  std::string out;         // standard output
-  std::string err;         // standard error
-  double wallSeconds = 0;  // from just before the fork to the end of the program
-  double cpuSeconds = 0;   // the program's user and system time
-};
-
-// What a headless run reads as standard input, and the environment it gets.
-struct HeadlessOptions {
-  std::string stdinFile;  // standard input from this file; empty: the keys, piped
-  int stdinFd = -1;       // or from this descriptor, which the caller keeps: the program and the
-                          // caller share its offset, so the caller sees how far it read
-  std::vector<std::string> environ;  // the whole environment; empty: the test's own
-};
-
-// Runs args (a program found on PATH, or a path) in a session of its own (no controlling terminal,
-// so a console program runs headless and never draws on the terminal of whoever runs the tests).
-// Standard input is the keys through a pipe (the feeding side stops when the program has closed
-// it), a file or a descriptor; standard output and error are kept.
-HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string& keys,
-                        int timeoutMs, const HeadlessOptions& options = {});
-
-// ---- A program in a pseudo-terminal ----------------------------------------------------------
 
 struct PtyOptions {
   std::vector<std::string> argv;
@@ -94,8 +38,8 @@ struct PtyOptions {
   enum class Output { kTerminal, kPipe, kClosedPipe } output = Output::kTerminal;
   // Signals blocked in the program from its start.
   std::vector<int> blocked;
-  // NAME=value entries added to the environment the program gets (the test's own), replacing
-  // any of the same name.
+  // Changes to the environment the program gets (the test's own): NAME=value in place of any
+  // entry of that name, a bare NAME taken out.
   std::vector<std::string> environment;
   // The terminal's side: when it reaches a device attributes request (ESC [ c) in the program's
   // output it answers ESC [ ? 62 ; 22 c, as a real terminal does.
@@ -104,16 +48,6 @@ struct PtyOptions {
   int readBytesPerSecond = 0;
   // It reads nothing until Resume().
   bool stalled = false;
-};
-
-using Clock = std::chrono::steady_clock;
-
-// What the terminal carried after a given byte (see PtyProgram::OutputAfter).
-struct OutputChunk {
-  std::string bytes;
-  Clock::time_point first{};  // when the read that brought the first of them returned
-  Clock::time_point last{};   // when the read that brought the last of them returned
-  bool closed = false;        // the terminal has closed (no more output will come)
 };
 
 struct Ending {
@@ -130,19 +64,19 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return child_.Pid(); }
   // Just before the fork: where a start-up time is measured from.
-  Clock::time_point SpawnedAt() const { return spawnedAt_; }
+  Clock::time_point SpawnedAt() const { return child_.Started(); }
 
   // The terminal's settings before the program started, and now (read through the master).
-  const termios& Before() const { return before_; }
+  const termios& Before() const { return found_.Saved(); }
   std::optional<termios> Settings() const;
 
   // Keys typed on the terminal, or written into the keys pipe; false when not all could be
   // written (the program has gone: a closed pipe is no error for a test).
   bool Keys(std::string_view bytes);
   // The end of piped keys.
-  void CloseKeys();
+  void CloseKeys() { keys_.Reset(); }
 
   // The terminal's new size: the kernel sends SIGWINCH to the program.
   void Resize(int cols, int rows);
@@ -151,38 +85,59 @@ class PtyProgram {
 
   // A descriptor of the terminal's program side, opened by the test (not as a controlling
   // terminal): another reader of the keys, or the switch of the terminal's output flow
-  // (tcflow), which makes the program's writes wait while it is off. -1 when it cannot be
-  // opened. The caller closes it.
-  int OpenProgramSide() const;
+  // (tcflow), which makes the program's writes wait while it is off. Invalid when it cannot be
+  // opened.
+  console::UniqueFd OpenProgramSide(int flags = 0) const;
 
   // The terminal's side stops reading, and goes on again (at the rate it reads at).
-  void Stall() { SetReading(true, readRate_); }
-  void Resume() { SetReading(false, readRate_); }
+  void Stall() { reader_.SetReading(true, reader_.ReadRate()); }
+  void Resume() { reader_.SetReading(false, reader_.ReadRate()); }
   // It reads at most so many bytes a second from now on; 0 for as fast as it comes.
-  void SetReadRate(int bytesPerSecond) { SetReading(stalled_, bytesPerSecond); }
+  void SetReadRate(int bytesPerSecond) { reader_.SetReading(reader_.Stalled(), bytesPerSecond); }
   // The kernel holds as much of the program's output as it will: a write on the terminal would
   // wait (or fail with EAGAIN) until the terminal's side reads.
   bool OutputFull() const;
-  // The device attributes requests the terminal's side has read so far.
-  std::size_t Requests() const { return requests_; }
+  // The device attributes requests the terminal's side has read so far, and the answers it
+  // has written.
+  std::size_t Requests() const { return reader_.Requests(); }
+  std::size_t Answered() const { return reader_.Answered(); }
 
   // The terminal goes away, as when its window is closed.
   void HangUp();
 
-  std::string Output() const;
-  std::size_t OutputSize() const;
+  std::string Output() const { return reader_.Output(); }
+  std::size_t OutputSize() const { return reader_.OutputSize(); }
 
   // Waits until `done` holds for the output so far; false when the time ran out first.
-  bool WaitForOutput(const std::function<bool(const std::string&)>& done, int timeoutMs = 15000);
+  bool WaitForOutput(const std::function<bool(const std::string&)>& done, int timeoutMs = 15000) {
+    return reader_.WaitForOutput(done, timeoutMs);
+  }
 
   // Waits up to timeoutMs for output after the first `from` bytes, or for the terminal to
   // close, and returns what came after them with the times of the reads that brought it (taken
   // as each read returned, so whoever waits here never delays a byte or its time). Returns at
   // once when there is such output or the terminal has closed.
-  OutputChunk OutputAfter(std::size_t from, int timeoutMs);
+  OutputChunk OutputAfter(std::size_t from, int timeoutMs) {
+    return reader_.OutputAfter(from, timeoutMs);
+  }
+
+  // ---- What the program has done, for the tests that wait on it instead of sleeping
+
+  // The bytes the program's reads have returned so far (its keys and answers among them).
+  std::uint64_t BytesRead() const;
+  // Bytes typed or answered on the terminal, or written into the keys pipe, that nobody has
+  // read yet.
+  std::size_t InputQueued() const;
+  // The program has done what its input and signals asked and waits again: every request
+  // answered, its input all taken, no signal waiting for it, asleep, and everything it wrote
+  // read by the terminal's side (a marker written after it has come through), with nothing new
+  // meanwhile. False when that did not come about in time, or the program has stopped or
+  // ended. Needs a terminal's side that reads, and output that flows.
+  bool WaitIdle(int timeoutMs = 10000);
 
   // The next stop or end of the program (waitpid with WUNTRACED); none when the time ran out.
-  std::optional<int> WaitStop(int timeoutMs);
+  // Once it has ended, its status at once.
+  std::optional<int> WaitStop(int timeoutMs) { return child_.Wait(timeoutMs, true); }
 
   // Waits for the end of the program; when the time runs out it is killed and the ending says
   // so. Then reads the rest of its terminal output, as fast as it comes, even when the terminal's
@@ -198,32 +153,16 @@ class PtyProgram {
   static void SleepMs(int ms);
 
  private:
-  void ReadTerminal();
-  void StopReader();
-  void SetReading(bool stalled, int bytesPerSecond);
-  void WakeReader();
-
+  // In this order: made first, gone last. The reader stops before the master closes; the
+  // child is killed and reaped before the reader stops.
   PtyOptions options_;
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int keysFd_ = -1;
-  int outFd_ = -1;
-  int stop_[2] = {-1, -1};
-  bool reaped_ = false;
-  termios before_{};
-  Clock::time_point spawnedAt_{};
-  std::thread reader_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> stalled_{false};
-  std::atomic<int> readRate_{0};
-  std::atomic<std::size_t> requests_{0};
-  std::mutex typing_;  // writes into the master: keys and answers
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string output_;
-  // For each read: the size of the output after it, and when it returned.
-  std::vector<std::pair<std::size_t, Clock::time_point>> reads_;
-  bool closed_ = false;  // the reader saw the end of the terminal
+  SigpipeIgnored quietPipes_;  // the keys pipe may be closed by the program
+  console::UniqueFd master_;
+  console::SettingsGuard found_;  // the settings as the program found them, put back at the end
+  console::UniqueFd keys_;        // the writing end of the keys pipe
+  console::UniqueFd out_;         // the reading end of the output pipe
+  PtyReader reader_;
+  Child child_;
 };
 
 }  // namespace testing_support

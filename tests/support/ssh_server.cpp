@@ -19,7 +19,8 @@
 #include <sstream>
 #include <thread>
 
-#include "support/pty.h"
+#include "support/headless.h"
+#include "support/process.h"
 
 namespace testing_support {
 namespace {
@@ -166,37 +167,30 @@ bool SshServer::Prepare() {
 }
 
 bool SshServer::Start() {
-  const Argv argv({sshd_, "-D", "-e", "-f", dir_ + "/sshd_config"});
   const std::string log = dir_ + "/sshd.log";
-  {
-    std::lock_guard<std::mutex> lock(SpawnMutex());
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      PrepareChild({});
-      // Standard input from /dev/null, output and errors into the log, whichever descriptors
-      // were closed when the test started.
-      const int null = open("/dev/null", O_RDONLY);
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (null != 0) dup2(null, 0);
-      if (out != 1) dup2(out, 1);
-      if (out != 2) dup2(out, 2);
-      if (null > 2) close(null);
-      if (out > 2) close(out);
-      execv(argv.get()[0], argv.get());
-      _exit(127);
-    }
+  // Standard input from /dev/null, output and errors into the log, whichever descriptors were
+  // closed when the test started.
+  const console::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const console::UniqueFd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!null || !out) {
+    problem_ = "cannot open /dev/null or sshd's log";
+    return false;
   }
-  if (pid_ < 0) {
-    problem_ = "fork failed";
+  ChildSpec spec;
+  spec.argv = {sshd_, "-D", "-e", "-f", dir_ + "/sshd_config"};
+  spec.in = null.Get();
+  spec.out = out.Get();
+  spec.err = out.Get();
+  try {
+    child_ = Spawn(spec);
+  } catch (const std::exception& e) {
+    problem_ = std::string("sshd cannot be started: ") + e.what();
     return false;
   }
   for (int i = 0; i < 500; ++i) {
     if (Listening(port_)) return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      problem_ = "sshd did not start (" + DescribeStatus(status) + "): " + ReadAll(log);
+    if (const std::optional<int> status = child_.Wait(0)) {
+      problem_ = "sshd did not start (" + DescribeStatus(*status) + "): " + ReadAll(log);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -216,17 +210,8 @@ bool SshServer::CanLogIn() {
 }
 
 void SshServer::Stop() {
-  if (pid_ <= 0) return;
-  kill(-pid_, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) != pid_; ++i) {
-    if (i == 199) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid_ = -1;
+  // Its owner kills it with its process group and reaps it.
+  child_ = Child();
 }
 
 std::vector<std::string> SshServer::Client(const std::string& command, int bytesPerSecond) const {

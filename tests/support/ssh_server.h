@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 namespace testing_support {
 
 class SshServer {
@@ -39,7 +41,7 @@ class SshServer {
   std::string dir_;
   std::string sshd_, ssh_, keygen_, socat_, pv_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  Child child_;
 };
 
 }  // namespace testing_support

@@ -1,162 +1,13 @@
 // The tmux harness: see tmux_session.h.
 #include "support/tmux_session.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "support/pty.h"
-#include "support/sgr.h"
+#include "support/process.h"
 
-namespace e2e {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::filesystem::path& stdinPath,
-                         std::chrono::milliseconds timeout) {
-  // Everything the child needs is made before the fork.
-  testing_support::HeadlessOptions options;
-  options.stdinFile = stdinPath.string();
-  options.environ = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    if (!entry.starts_with("LANG=") && !entry.starts_with("LC_ALL=") &&
-        !entry.starts_with("TMUX=")) {
-      options.environ.emplace_back(entry);
-    }
-  }
-  const testing_support::HeadlessRun run =
-      testing_support::RunHeadless(argv, {}, static_cast<int>(timeout.count()), options);
-  ProcessResult result;
-  result.finished = !run.timedOut && run.status != -1;
-  if (run.status != -1) {
-    result.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128 + WTERMSIG(run.status);
-  }
-  result.out = run.out;
-  result.err = run.err;
-  return result;
-}
-
-std::string ShellQuote(std::string_view word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-Cells ParseCapture(std::string_view capture) {
-  Cells cells{};
-  testing_support::SgrState sgr;
-  int row = 0;
-  int col = 0;
-  std::size_t i = 0;
-  while (i < capture.size() && row < kRows) {
-    const unsigned char c = static_cast<unsigned char>(capture[i]);
-    if (c == '\n') {
-      ++row;
-      col = 0;
-      ++i;
-    } else if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7e)) ++end;
-      if (end < capture.size() && capture[end] == 'm') {
-        sgr.Apply(capture.substr(i + 2, end - i - 2));
-      }
-      i = end + 1;
-    } else if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == ']') {
-      // An operating system command (a hyperlink, say): up to BEL or ESC backslash.
-      std::size_t end = i + 2;
-      while (end < capture.size() && capture[end] != '\a' &&
-             !(capture[end] == 0x1b && end + 1 < capture.size() && capture[end + 1] == '\\')) {
-        ++end;
-      }
-      i = end + (end < capture.size() && capture[end] == '\a' ? 1 : 2);
-    } else if (c == 0x1b) {
-      i += 2;
-    } else {
-      const std::size_t length = std::min(detail::Utf8Length(c), capture.size() - i);
-      if (col < kCols)
-        cells[row][col] = Cell{std::string(capture.substr(i, length)), sgr.fg, sgr.bg};
-      ++col;
-      i += length;
-    }
-  }
-  return cells;
-}
-
-std::string Describe(const Cell& cell) {
-  return "'" + cell.glyph + "' fg " + testing_support::ColorName(cell.fg) + " bg " +
-         testing_support::ColorName(cell.bg);
-}
-
-std::string Describe(const Cursor& cursor) {
-  return "cursor at x " + std::to_string(cursor.x) + " y " + std::to_string(cursor.y) +
-         (cursor.visible ? ", visible" : ", hidden");
-}
-
-std::string Describe(const Snapshot& snapshot) {
-  std::ostringstream text;
-  for (int row = 1; row <= kRows; ++row) {
-    text << (row < 10 ? " " : "") << row << " |" << snapshot.RowText(row) << "|\n";
-  }
-  text << Describe(snapshot.cursor) << "\n";
-  return text.str();
-}
-
-std::string Differences(const Cells& actual, const Cells& expected) {
-  std::ostringstream text;
-  int count = 0;
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kCols; ++c) {
-      if (actual[r][c] == expected[r][c]) continue;
-      if (++count <= 40) {
-        text << "  row " << r + 1 << " col " << c + 1 << ": got " << Describe(actual[r][c])
-             << ", want " << Describe(expected[r][c]) << "\n";
-      }
-    }
-  }
-  if (count > 40) text << "  ... " << count - 40 << " more cells differ\n";
-  return count == 0 ? std::string() : std::to_string(count) + " cells differ:\n" + text.str();
-}
-
-std::size_t detail::Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tollvan1-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+namespace testing_support {
 
 TmuxSession::TmuxSession(const std::vector<std::string>& argv,
                          const std::optional<std::filesystem::path>& stdinFile, bool stdoutToFile,
@@ -180,10 +31,11 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv,
                                    "-y",          "25", "-e",   "LANG=C.UTF-8",
                                    "/bin/sh",     "-c", script, "tollvan1-e2e"};
   args.insert(args.end(), argv.begin(), argv.end());
-  const ProcessResult started = Tmux(args);
-  started_ = started.finished && started.status == 0;
+  const HeadlessRun started = Tmux(args);
+  started_ = started.Exited(0);
   if (!started_) {
-    ADD_FAILURE() << "tmux new-session failed (status " << started.status << "): " << started.err;
+    ADD_FAILURE() << "tmux new-session failed (" << DescribeStatus(started.status)
+                  << "): " << started.err;
     return;
   }
   // A lone Escape must reach the program at once.
@@ -207,7 +59,7 @@ void TmuxSession::Paste(std::string_view text) {
 
 Snapshot TmuxSession::Capture() {
   Snapshot snapshot;
-  const ProcessResult cursor =
+  const HeadlessRun cursor =
       Tmux({"display-message", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}"});
   std::istringstream(cursor.out) >> snapshot.cursor.x >> snapshot.cursor.y >>
       snapshot.cursor.visible;
@@ -257,10 +109,14 @@ std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   return std::atoi(ReadFile(path).c_str());
 }
 
-ProcessResult TmuxSession::Tmux(std::vector<std::string> args) {
+// A tmux command for the private server, in UTF-8 and outside any tmux the tests run in.
+HeadlessRun TmuxSession::Tmux(std::vector<std::string> args) {
   std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", config_};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProcess(argv, "/dev/null", 10s);
+  HeadlessOptions options;
+  options.stdinFile = "/dev/null";
+  options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TMUX"};
+  return RunHeadless(argv, {}, 10000, options);
 }
 
 TmuxSession::~TmuxSession() {
@@ -272,11 +128,11 @@ bool TmuxSession::Exited() const {
 }
 
 bool TmuxSession::Running() {
-  return !Exited() && Tmux({"has-session"}).status == 0;
+  return !Exited() && Tmux({"has-session"}).Exited(0);
 }
 
 std::string TmuxSession::Stdout() const {
   return ReadFile(dir_ / "stdout");
 }
 
-}  // namespace e2e
+}  // namespace testing_support

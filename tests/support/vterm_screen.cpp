@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/utf8.h"
+
 namespace testing_support {
 
 struct VtermScreen::State {
@@ -154,24 +156,6 @@ VTermKey KeyOf(VtKey key) {
 
 VTermModifier ModifiersOf(int modifiers) {
   return static_cast<VTermModifier>(modifiers & VTERM_ALL_MODS_MASK);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 VtColor ColorOf(const VTermColor& color, bool background) {

@@ -45,7 +45,7 @@ TEST_P(SimulatedMouse, InTheMainMenu) {
   EXPECT_EQ(o.status, 0) << Describe(o);
   // The Main Menu's items are on rows 11 to 15 from column 28.
   const testing_support::ModelTerminal screen =
-      e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(999)));
+      testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(999)));
   EXPECT_NE(screen.RowText(18).find(c.row18), std::string::npos)
       << "row 18: " << screen.RowText(18);
 }

@@ -65,7 +65,8 @@ TEST_P(SimulatedPacing, KeysCostOneUpdate) {
   EXPECT_LE(beforeE - byFirstKey, (sentByFirstKey - byFirstKey) + c.mostAfterKeys)
       << "bytes after the first key: " << beforeE - byFirstKey;
   // The picture the keys end on: the Main Menu with its bar on A, as before them.
-  const testing_support::ModelTerminal screen = e2e_checks::Shown(sys.Taken().substr(0, beforeE));
+  const testing_support::ModelTerminal screen =
+      testing_support::Shown(sys.Taken().substr(0, beforeE));
   EXPECT_NE(screen.RowText(11).find("A - Select Type"), std::string::npos);
 }
 
@@ -104,7 +105,7 @@ TEST(SimulatedPacingAnswers, SilentAndLosingTerminalsStillGetThePicture) {
     EXPECT_EQ(o.status, 0) << c.name << ": " << Describe(o);
     // The confirmation line reached the terminal within 50 ms of its key.
     const testing_support::ModelTerminal screen =
-        e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(9050)));
+        testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(9050)));
     EXPECT_NE(screen.RowText(18).find("You selected B"), std::string::npos) << c.name;
   }
 }

@@ -44,14 +44,15 @@ TEST(SimulatedTooSmall, KeysAreDroppedAndCtrlCEndsTheProgram) {
   EXPECT_EQ(o.status, 0) << Describe(o);
   EXPECT_GE(o.endedMs, 1000) << "a key other than Ctrl-C ended it";
   const std::string shown = sys.Taken().substr(0, sys.TakenBy(999));
-  EXPECT_NE(e2e_checks::Shown(shown, 70, 20).RowText(1).find("Please make the terminal at least"),
-            std::string::npos);
+  EXPECT_NE(
+      testing_support::Shown(shown, 70, 20).RowText(1).find("Please make the terminal at least"),
+      std::string::npos);
   EXPECT_EQ(Count(shown, "\x1b[2J"), 1u) << "the notice is sent once";
   const testing_support::ModelTerminal end = Screen(sys, 70, 20);
   for (int row = 1; row <= 20; ++row) EXPECT_EQ(end.RowText(row), "") << "row " << row;
   EXPECT_EQ(end.Row(), 1);
   EXPECT_EQ(end.Col(), 1);
-  EXPECT_EQ(e2e_checks::GiveBackProblem(sys.Taken()), "");
+  EXPECT_EQ(testing_support::GiveBackProblem(sys.Taken()), "");
 }
 
 TEST(SimulatedTooSmall, GrowingShowsTheWholePage) {
@@ -61,7 +62,8 @@ TEST(SimulatedTooSmall, GrowingShowsTheWholePage) {
   const Outcome o = RunOn(sys);
   ASSERT_EQ(o.simulation, "");
   EXPECT_EQ(o.status, 0) << Describe(o);
-  EXPECT_TRUE(e2e_checks::WholePage(e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(1999)))));
+  EXPECT_TRUE(
+      testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1999)))));
 }
 
 // ---- Settings changed behind the program's back ---------------------------------------------
@@ -122,7 +124,8 @@ TEST_P(SimulatedSizes, RepaintOnlyWhenTheSizeWasSet) {
   const std::string between = sys.Taken().substr(from, sys.TakenBy(2999) - from);
   if (GetParam().repaints) {
     EXPECT_EQ(Count(between, "\x1b[2J"), 1u);
-    EXPECT_TRUE(e2e_checks::WholePage(e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(2999)))));
+    EXPECT_TRUE(testing_support::WholePage(
+        testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(2999)))));
   } else {
     EXPECT_EQ(between, "");
   }
@@ -179,7 +182,7 @@ TEST(SimulatedFailureReport, WaitsForOneKeyAndConsumesIt) {
   EXPECT_NE(sys.Taken().find("Hit any key to return to system"), std::string::npos);
   EXPECT_EQ(sys.UnreadInput(), "");
   EXPECT_LT(sys.MostCallsAtOnce(), 200u);
-  EXPECT_EQ(e2e_checks::GiveBackProblem(sys.Taken()), "");
+  EXPECT_EQ(testing_support::GiveBackProblem(sys.Taken()), "");
 }
 
 // With standard output elsewhere the report goes there, and nothing waits.

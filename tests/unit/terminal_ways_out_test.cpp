@@ -135,7 +135,7 @@ TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
   EXPECT_FALSE(sys.CrashUndoArmed());
   if (c.terminalGone) return;
   EXPECT_TRUE(SameSettings(sys.KeyboardSettings(), sys.OriginalSettings()));
-  EXPECT_EQ(e2e_checks::GiveBackProblem(sys.Taken()), "");
+  EXPECT_EQ(testing_support::GiveBackProblem(sys.Taken()), "");
   EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
   const testing_support::ModelTerminal screen = Screen(sys);
   EXPECT_TRUE(screen.Ok()) << testing::PrintToString(screen.Errors());
@@ -165,7 +165,8 @@ TEST(SimulatedStop, ContinuingRepaintsThePageOnce) {
     ++clears;
   }
   EXPECT_EQ(clears, 1u) << "whole pages between the continue and the key";
-  EXPECT_TRUE(e2e_checks::WholePage(e2e_checks::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
+  EXPECT_TRUE(
+      testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
 }
 
 // ---- Refused starts ---------------------------------------------------------------------------

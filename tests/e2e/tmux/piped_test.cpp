@@ -5,9 +5,12 @@
 
 #include "e2e/pictures.h"
 #include "gtest/gtest.h"
+#include "support/files.h"
+#include "support/headless.h"
+#include "support/process.h"
 #include "support/tmux_session.h"
 
-namespace e2e {
+namespace testing_support {
 namespace {
 
 struct Script {
@@ -49,9 +52,11 @@ class Piped : public ::testing::TestWithParam<Script> {};
 TEST_P(Piped, HeadlessEndsWithStatusZeroAndWritesNothing) {
   TempDir dir;
   WriteFile(dir / "keys", GetParam().keys);
-  const ProcessResult run = RunProcess({TOLLVAN1_PATH}, dir / "keys");
-  ASSERT_TRUE(run.finished) << "the program did not end at the end of its input";
-  EXPECT_EQ(run.status, 0) << run.err;
+  HeadlessOptions options;
+  options.stdinFile = (dir / "keys").string();
+  const HeadlessRun run = RunHeadless({TOLLVAN1_PATH}, {}, 30000, options);
+  ASSERT_FALSE(run.timedOut) << "the program did not end at the end of its input";
+  EXPECT_TRUE(run.Exited(0)) << DescribeStatus(run.status) << ": " << run.err;
   EXPECT_EQ(run.out, "");
 }
 
@@ -82,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(E2e, Piped, ::testing::ValuesIn(kScripts),
                          });
 
 }  // namespace
-}  // namespace e2e
+}  // namespace testing_support

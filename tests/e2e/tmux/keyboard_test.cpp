@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/files.h"
+#include "support/headless.h"
+#include "support/process.h"
 #include "support/tmux_session.h"
 
-namespace e2e {
+namespace testing_support {
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -85,13 +88,16 @@ TEST(KeyboardRedirected, OneByteFileGivesThatByteThenEndsWithStatusZero) {
     SCOPED_TRACE("byte " + std::to_string(c.byte));
     TempDir dir;
     WriteFile(dir / "input", std::string(1, static_cast<char>(c.byte)));
-    const ProcessResult run = RunProcess({KEYPROBE_PATH, (dir / "keys").string()}, dir / "input");
-    ASSERT_TRUE(run.finished) << "keyprobe did not end at the end of its input";
-    EXPECT_EQ(run.status, 0) << run.err;
+    HeadlessOptions options;
+    options.stdinFile = (dir / "input").string();
+    const HeadlessRun run =
+        RunHeadless({KEYPROBE_PATH, (dir / "keys").string()}, {}, 30000, options);
+    ASSERT_FALSE(run.timedOut) << "keyprobe did not end at the end of its input";
+    EXPECT_TRUE(run.Exited(0)) << DescribeStatus(run.status) << ": " << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(dir / "keys"), c.want);
   }
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace testing_support

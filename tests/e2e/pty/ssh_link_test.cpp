@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace e2e_checks;
+using namespace testing_support;
 using testing_support::PtyProgram;
 using testing_support::SshServer;
 

@@ -7,9 +7,10 @@
 
 #include "e2e/pictures.h"
 #include "gtest/gtest.h"
+#include "support/files.h"
 #include "support/tmux_session.h"
 
-namespace e2e {
+namespace testing_support {
 namespace {
 
 // The program started, its first picture awaited: the desktop with the Main Menu, the bar on
@@ -187,10 +188,12 @@ TEST_P(Paste, IsDroppedAndNothingOfItIsLeftForTheShell) {
     text.replace(at, 1, dir.path().string());
   }
   tmux.Paste(text);
-  // Whatever the paste would have done has had time to show.
-  std::this_thread::sleep_for(500ms);
-  const Snapshot after = tmux.Capture();
-  EXPECT_EQ(Differences(after.cells, WithMenu(kMainMenu, 1)), "") << Describe(after);
+  // A key after the paste: once the bar has moved, the program has read the whole paste, and
+  // the paste chose nothing (a hotkey in it would have left the bar elsewhere, or ended the
+  // program).
+  tmux.SendKeys({"Down"});
+  EXPECT_TRUE(
+      tmux.WaitForScreen(WithMenu(kMainMenu, 2), "the bar moved by the key after the paste"));
   EXPECT_FALSE(std::filesystem::exists(dir / "status")) << "the paste ended the program";
 
   tmux.SendKeys({"e"});
@@ -233,4 +236,4 @@ INSTANTIATE_TEST_SUITE_P(E2e, Paste,
                          });
 
 }  // namespace
-}  // namespace e2e
+}  // namespace testing_support

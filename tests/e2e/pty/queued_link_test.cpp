@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace e2e_checks;
+using namespace testing_support;
 using testing_support::QueuedLink;
 using testing_support::QueuedLinkOptions;
 
@@ -38,6 +38,11 @@ TEST(QueuedLink, HandsTheQueueOnAtTheLinesRateAndAnswersWhenTheRequestIsReached)
   ASSERT_TRUE(link.Program().WaitForOutput(
       [](const std::string& out) { return out.find("\x1b[c") != std::string::npos; }, 5000))
       << "the program's side took the bytes at once";
+  // The relay takes what the terminal read within a few of its passes.
+  constexpr std::size_t kWritten = 1920 + 3;
+  for (int i = 0; i < 400 && link.Queued() + link.Delivered().size() < kWritten; ++i) {
+    PtyProgram::SleepMs(5);
+  }
   EXPECT_GT(link.Queued(), 1000u) << "the queue holds what the line has not carried yet";
   ASSERT_TRUE(link.Program().WaitForOutput(
       [](const std::string& out) { return out.find("got") != std::string::npos; }, 10000));

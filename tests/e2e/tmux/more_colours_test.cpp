@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "support/tmux_session.h"
 
-namespace e2e {
+namespace testing_support {
 namespace {
 
 struct VariableCase {
@@ -62,4 +62,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace e2e
+}  // namespace testing_support

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace e2e_checks;
+using namespace testing_support;
 using testing_support::Ending;
 using testing_support::PtyOptions;
 using testing_support::PtyProgram;

@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "support/tmux_session.h"
 
-namespace e2e {
+namespace testing_support {
 namespace {
 
 // The program started with NO_COLOR set (and none of the variables that add colours), its first
@@ -66,4 +66,4 @@ TEST_F(MonochromeInTmux, MenusInReverseVideoTheBarAndTheConfirmationBold) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace testing_support

@@ -14,7 +14,7 @@
 #include "support/pty.h"
 #include "support/vterm_screen.h"
 
-namespace e2e {
+namespace testing_support {
 namespace {
 
 using testing_support::PtyOptions;
@@ -122,4 +122,4 @@ INSTANTIATE_TEST_SUITE_P(Libvterm, MonochromeInLibvterm,
                          });
 
 }  // namespace
-}  // namespace e2e
+}  // namespace testing_support

@@ -21,16 +21,17 @@ TEST(Crash, StackOverflowGivesTheTerminalBack) {
   PtyProgram p(options);
   ASSERT_TRUE(p.WaitForOutput([](const std::string& out) {
     return out.find("overflowing next") != std::string::npos;
-  })) << e2e_checks::Printable(p.Output());
+  })) << testing_support::Printable(p.Output());
   const std::optional<termios> running = p.Settings();
-  EXPECT_TRUE(e2e_checks::RawMode(running));
+  EXPECT_TRUE(testing_support::RawMode(running));
   p.Keys("x");
   const testing_support::Ending ending = p.Finish();
   ASSERT_FALSE(ending.timedOut);
   ASSERT_TRUE(WIFSIGNALED(ending.status)) << testing_support::DescribeStatus(ending.status);
   EXPECT_EQ(WTERMSIG(ending.status), SIGSEGV);
-  EXPECT_EQ(e2e_checks::SettingsProblem(p.Before(), p.Settings()), "");
-  EXPECT_EQ(e2e_checks::GiveBackProblem(p.Output()), "") << e2e_checks::Printable(p.Output());
+  EXPECT_EQ(testing_support::SettingsProblem(p.Before(), p.Settings()), "");
+  EXPECT_EQ(testing_support::GiveBackProblem(p.Output()), "")
+      << testing_support::Printable(p.Output());
 }
 
 }  // namespace

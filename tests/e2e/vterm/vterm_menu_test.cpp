@@ -12,14 +12,8 @@
 #include "support/pty.h"
 #include "support/vterm_screen.h"
 
-namespace e2e {
+namespace testing_support {
 namespace {
-
-using testing_support::DescribeStatus;
-using testing_support::PtyOptions;
-using testing_support::PtyProgram;
-using testing_support::VtermScreen;
-using testing_support::VtKey;
 
 // The screen as the pictures give it: glyphs, and colours in ANSI numbering (-2 for an RGB value
 // or an index of the 256-colour table).
@@ -27,7 +21,7 @@ Cells CellsOf(const VtermScreen& screen) {
   Cells cells;
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
-      const testing_support::VtCell cell = screen.At(row, col);
+      const VtCell cell = screen.At(row, col);
       cells[row - 1][col - 1] = Cell{cell.glyph, cell.fg.Ansi(), cell.bg.Ansi()};
     }
   }
@@ -40,7 +34,7 @@ std::string Extras(const VtermScreen& screen) {
   int count = 0;
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
-      const testing_support::VtCell cell = screen.At(row, col);
+      const VtCell cell = screen.At(row, col);
       if ((cell.blink || cell.bold || cell.width != 1) && ++count <= 10) {
         text << "  row " << row << " col " << col << ": " << cell << "\n";
       }
@@ -165,7 +159,7 @@ TEST_F(ProgramInLibvterm, MenuSession) {
     ASSERT_TRUE(WaitForScreen(step.picture, step.what, Hidden()));
   }
   Send(Char('E'));
-  const testing_support::Ending ending = program_.Finish();
+  const Ending ending = program_.Finish();
   ASSERT_FALSE(ending.timedOut) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0)
       << DescribeStatus(ending.status);
@@ -174,4 +168,4 @@ TEST_F(ProgramInLibvterm, MenuSession) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace testing_support
