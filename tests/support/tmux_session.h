@@ -48,6 +48,10 @@ class TmuxSession {
 
   bool started() const { return started_; }
   const TempDir& dir() const { return dir_; }
+  // The private server's socket, for a client of the test's own (tmux -S socket attach).
+  const std::string& Socket() const { return socket_; }
+  // A tmux command on the private server: true when it succeeded.
+  bool Command(std::vector<std::string> args) { return Tmux(std::move(args)).Exited(0); }
 
   // Each argument is one key in tmux's names: "Up", "F12", "M-F1", "C-c", "Enter", "x".
   void SendKeys(std::initializer_list<std::string_view> keys);
