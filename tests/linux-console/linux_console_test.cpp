@@ -232,6 +232,7 @@ const std::vector<Step>& Walk() {
 // The program's own page at each step, its cursor at the end and its exit status.
 struct Expected {
   std::vector<PageImage> pages;
+  std::vector<console::Cell> cursors;  // where the hidden cursor rests on each screen but the last
   int cursorRow = 0;
   int cursorCol = 0;
   int status = -1;
@@ -245,6 +246,7 @@ Expected ProgramPages() {
   Expected expected;
   expected.status = app::Run(io, con, [&] { app::Main(program); });
   expected.pages = io.pages;  // as each read found the page: every screen but the last
+  expected.cursors = io.restingAt;
   expected.pages.push_back(con.Page());
   expected.cursorRow = con.CursorRow();
   expected.cursorCol = con.CursorCol();
@@ -351,6 +353,12 @@ TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
         "[ linux-console ] screen %zu (%s): %d of 2000 cells differ (%d in the character, "
         "%d in the attribute)\n",
         i, step.screen, c.cells, c.characters, c.attributes);
+    if (i + 1 < Walk().size()) {
+      // The hidden cursor, which a screen reader follows, rests on the selected entry (or at the
+      // end of the prompt): the kernel's cursor in the header.
+      EXPECT_EQ(int{(*dump)[3]} + 1, expected.cursors[i].row) << "the cursor's row";
+      EXPECT_EQ(int{(*dump)[2]} + 1, expected.cursors[i].col) << "the cursor's column";
+    }
     EXPECT_EQ(c.cells, 0) << c.cells << " of 2000 cells differ (" << c.characters
                           << " in the character byte, " << c.attributes
                           << " in the attribute byte), character/attribute in hexadecimal:\n"

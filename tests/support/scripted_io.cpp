@@ -1,12 +1,18 @@
 // The scripted keyboard: see scripted_io.h.
 #include "support/scripted_io.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 std::string ScriptedIo::ReadKey(const console::View& view) {
   ++reads;
   pages.push_back(view.page);
   rests.push_back(view.rest);
+  restingAt.push_back(
+      view.rest != console::Cell{}
+          ? view.rest
+          : console::Cell{view.cursorRow, std::min(view.cursorCol, console::kCols)});
   if (beforeKey) beforeKey(reads);
   if (keys_.empty()) {
     Show(view);

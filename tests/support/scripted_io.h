@@ -42,6 +42,9 @@ class ScriptedIo : public console::Io {
   // The page as each read found it, and where the terminal's cursor was to rest.
   std::vector<console::PageImage> pages;
   std::vector<console::Cell> rests;
+  // Where the terminal's hidden cursor rests then: the rest, or the console's cursor (a pending
+  // wrap in column 80).
+  std::vector<console::Cell> restingAt;
   // Called at each read, after its page is kept, with the number of the read (from 1): a test
   // may change the console's page here to see what the program writes after the key.
   std::function<void(int)> beforeKey;

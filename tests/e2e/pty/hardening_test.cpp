@@ -223,3 +223,24 @@ TEST(PipedKeys, TheUsersOutputSettingsDoNotSpoilThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// --no-mouse leaves the mouse to the terminal: its modes never go on, and the program otherwise
+// runs as without it; without the option they go on at the start and off at the end.
+TEST(MouseOption, NoMouseLeavesTheMouseToTheTerminal) {
+  for (const bool noMouse : {true, false}) {
+    SCOPED_TRACE(noMouse ? "--no-mouse" : "no option");
+    PtyOptions options = Options(kProgram);
+    if (noMouse) options.argv.push_back("--no-mouse");
+    PtyProgram p(options);
+    ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+    p.Keys("E");
+    const Ending ending = p.Finish(5000);
+    EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+    EXPECT_EQ(p.Output().find("\x1b[?1000h") == std::string::npos, noMouse);
+    EXPECT_EQ(GiveBackProblem(p.Output()), "");
+  }
+}
+
+}  // namespace
