@@ -32,6 +32,7 @@
 #include "app/app.h"
 #include "app/run.h"
 #include "bench/links.h"
+#include "bench/stats.h"
 #include "console/console.h"
 #include "console/key_results.h"
 #include "console/scoped_signal.h"
@@ -103,22 +104,8 @@ void SleepMs(int ms) {
   }
 }
 
-struct Stats {
-  double median = 0, min = 0, max = 0;
-  std::size_t count = 0;
-};
-
-Stats Summarize(std::vector<double> values) {
-  Stats s;
-  s.count = values.size();
-  if (values.empty()) return s;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  s.min = values.front();
-  s.max = values.back();
-  return s;
-}
+using bench::Stats;
+using bench::Summarize;
 
 std::string Format(const char* format, double value) {
   char buffer[64];

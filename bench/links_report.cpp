@@ -5,23 +5,15 @@
 #include <vector>
 
 #include "bench/links.h"
+#include "bench/stats.h"
 
 namespace bench {
 namespace {
 
-struct Spread {
-  double median = 0, min = 0, max = 0;
-};
+using Spread = bench::Stats;
 
 Spread Of(std::vector<double> values) {
-  Spread s;
-  if (values.empty()) return s;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  s.min = values.front();
-  s.max = values.back();
-  return s;
+  return bench::Summarize(std::move(values));
 }
 
 // "median (min .. max)", whole numbers.

@@ -6,15 +6,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "fuzz/broken.h"
+
 namespace keys_fuzz {
 namespace {
 
-[[noreturn]] void Broken(const char* rule, std::string_view input) {
-  std::fprintf(stderr, "broken: %s; the bytes:", rule);
-  for (unsigned char c : input.substr(0, 256)) std::fprintf(stderr, " %02x", c);
-  std::fprintf(stderr, input.size() > 256 ? " ...\n" : "\n");
-  std::abort();
-}
+using fuzzing::Broken;
 
 void CheckEvent(const MouseEvent& e, std::string_view input) {
   Check(e.row >= 1 && e.row <= 65535 && e.col >= 1 && e.col <= 65535, "a mouse event's cell",

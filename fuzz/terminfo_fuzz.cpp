@@ -15,15 +15,11 @@
 #include <string_view>
 
 #include "console/terminfo.h"
+#include "fuzz/broken.h"
 
 namespace {
 
-[[noreturn]] void Broken(const char* rule, std::string_view input) {
-  std::fprintf(stderr, "broken: %s; the bytes:", rule);
-  for (unsigned char c : input.substr(0, 256)) std::fprintf(stderr, " %02x", c);
-  std::fprintf(stderr, input.size() > 256 ? " ...\n" : "\n");
-  std::abort();
-}
+using fuzzing::Broken;
 
 void Check(bool ok, const char* rule, std::string_view input) {
   if (!ok) Broken(rule, input);

@@ -10,11 +10,7 @@
 
 namespace {
 
-using simulated::Describe;
-using simulated::Outcome;
-using simulated::RunOn;
-using simulated::Screen;
-using testing_support::SimulatedSystem;
+using namespace simulated;
 
 // An SGR report: button code b at column x, row y; M a press, m a release.
 std::string Report(int b, int col, int row, char final = 'M') {

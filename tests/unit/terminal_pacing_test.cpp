@@ -13,10 +13,7 @@
 
 namespace {
 
-using simulated::Describe;
-using simulated::Outcome;
-using simulated::RunOn;
-using testing_support::SimulatedSystem;
+using namespace simulated;
 using SimSetup = SimulatedSystem::Setup;
 
 // Down and Up in turn, ten milliseconds apart, from `at`; an even number ends where it began.

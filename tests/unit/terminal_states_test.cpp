@@ -11,11 +11,7 @@
 
 namespace {
 
-using simulated::Describe;
-using simulated::Outcome;
-using simulated::RunOn;
-using simulated::Screen;
-using testing_support::SimulatedSystem;
+using namespace simulated;
 using SimSetup = SimulatedSystem::Setup;
 
 SimSetup Sized(int cols, int rows) {

@@ -15,11 +15,7 @@
 
 namespace {
 
-using simulated::Describe;
-using simulated::Outcome;
-using simulated::RunOn;
-using simulated::Screen;
-using testing_support::SimulatedSystem;
+using namespace simulated;
 using Setup = SimulatedSystem::Setup;
 using Call = SimulatedSystem::Call;
 
