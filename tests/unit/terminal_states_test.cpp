@@ -219,3 +219,102 @@ TEST(SimulatedFailureReport, FlushWaitsItsTimeAndNoLonger) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The line settings, whatever the keys' source -------------------------------------------
+
+bool Has(tcflag_t flags, tcflag_t bit) {
+  return (flags & bit) != 0;
+}
+
+// The settings the program runs with, read while it waits: the keyboard raw; a display whose keys
+// come from a pipe or another terminal quiet (no echo, no line editing, Ctrl-C still a signal)
+// with the renderer's output settings; a VTIME another program left cleared. Everything as found
+// at the end.
+TEST(SimulatedSettings, RunSettingsForEachSourceOfKeys) {
+  struct Case {
+    const char* name;
+    SimSetup::Input input;
+    bool keyboardRaw;  // standard input is a terminal of its own, put in raw mode
+  };
+  const Case cases[] = {
+      {"keys from the display's terminal", SimSetup::Input::kTerminal, true},
+      {"keys from a pipe", SimSetup::Input::kPipe, false},
+      {"keys from another terminal", SimSetup::Input::kOtherTerminal, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimSetup setup;
+    setup.input = c.input;
+    SimulatedSystem sys(setup);
+    termios running{};
+    termios display{};
+    const Outcome o = RunOn(sys, [&](console::Console& con) {
+      con.Present();
+      running = sys.KeyboardSettings();
+      display = sys.DisplaySettings();
+    });
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 0) << Describe(o);
+    const bool sameTerminal = c.input == SimSetup::Input::kTerminal;
+    const termios& shown = sameTerminal ? running : display;
+    EXPECT_FALSE(Has(shown.c_oflag, OPOST)) << "the display's output is processed";
+    EXPECT_EQ(shown.c_cc[VTIME], 0);
+    if (c.keyboardRaw) {
+      EXPECT_FALSE(Has(running.c_lflag, ICANON | ECHO | ISIG)) << "the keyboard is not raw";
+    }
+    if (!sameTerminal) {
+      EXPECT_FALSE(Has(display.c_lflag, ECHO | ICANON)) << "the display echoes";
+      EXPECT_TRUE(Has(display.c_lflag, ISIG)) << "Ctrl-C is no signal on the display";
+    }
+    EXPECT_EQ(sys.DisplaySettings().c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
+    EXPECT_EQ(sys.KeyboardSettings().c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
+  }
+}
+
+// ---- Keys from a pipe -------------------------------------------------------------------------
+
+// A frame held for the terminal's answer goes once the answer comes, without waiting for the
+// next byte of input; and while nothing comes the program sleeps in one wait.
+TEST(SimulatedPipedKeys, AHeldFrameGoesAtTheAnswerAndIdleMeansOneWait) {
+  SimSetup setup;
+  setup.input = SimSetup::Input::kPipe;
+  setup.answerDelayMs = 300;
+  SimulatedSystem sys(setup);
+  sys.Type(1000, "b");  // the confirmation line, held while the page's answer is on its way
+  sys.Type(61000, " E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  const testing_support::ModelTerminal soon =
+      testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1500)));
+  EXPECT_NE(soon.RowText(18).find("You selected B"), std::string::npos)
+      << "the held frame waited for more input";
+  EXPECT_LT(sys.Polls(), 40u) << "polled while idle for a minute";
+}
+
+// ---- Stops ----------------------------------------------------------------------------------
+
+// The picture left while stopped is the last one: a key whose frame the pacer still held when the
+// stop came is on it.
+TEST(SimulatedStop, ThePictureLeftIsTheLastOne) {
+  SimSetup setup;
+  setup.answerDelayMs = 300;
+  SimulatedSystem sys(setup);
+  sys.Type(500, "\x1b[B");  // its frame goes at once; the answer comes at 800
+  sys.Type(600, "\x1b[B");  // its frame waits for that answer
+  sys.Signal(650, SIGTSTP);
+  sys.Continue(2000);
+  sys.Type(3000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  // Read on a terminal of 26 rows: the shell's line below the page does not scroll it.
+  const testing_support::ModelTerminal stopped =
+      testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1999)), 80, 26);
+  EXPECT_EQ(stopped.At(13, 28).bg, testing_support::ExpectedCell('C', 0x4F).bg)
+      << "the bar is not on C on the picture left while stopped";
+}
+
+}  // namespace
