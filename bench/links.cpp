@@ -111,7 +111,11 @@ bool MeasureSilent(LinkSamples::Silent& out, LinkSamples& s, const std::string& 
     return false;
   };
   if (!AwaitPage(p, PageAfter({}), 0)) return fail("the first page never came");
-  const std::size_t request = p.Output().find("\x1b[c");
+  // The first page's own request, after its clear (a terminal asked for its colours first has had
+  // one before it).
+  const std::size_t clear = p.Output().find("\x1b[2J");
+  const std::size_t request =
+      clear == std::string::npos ? std::string::npos : p.Output().find("\x1b[c", clear);
   if (request == std::string::npos) return fail("no request after the first page");
   if (announced) out.boundMs.push_back(FirstPageBoundMs(request + 3));
   std::vector<std::string> keys;

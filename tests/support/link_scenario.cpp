@@ -100,7 +100,12 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
   if (typing.whileArriving) {
     std::this_thread::sleep_until(menuAt + std::chrono::milliseconds(typing.startAfterMs));
   } else {
-    const auto requested = [](const std::string& out) { return out.find("\x1b[c") != out.npos; };
+    // The first page's own request, after its clear (a terminal asked for its colours has had
+    // one before it).
+    const auto requested = [](const std::string& out) {
+      const std::size_t clear = out.find("\x1b[2J");
+      return clear != out.npos && out.find("\x1b[c", clear) != out.npos;
+    };
     if (!far.wait(requested, typing.timeoutMs) ||
         !WaitQuiet(far, typing.quietMs, typing.timeoutMs)) {
       f.problem = "the first page never settled";
