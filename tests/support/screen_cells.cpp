@@ -9,7 +9,7 @@
 namespace testing_support {
 
 Cells ParseCapture(std::string_view capture) {
-  Cells cells{};
+  Cells cells;
   SgrState sgr;
   int row = 0;
   int col = 0;
