@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/run.h"
 #include "console/console.h"
+#include "console/presenter.h"
 #include "support/link_scenario.h"
 #include "support/pty.h"
 #include "support/queued_link.h"
@@ -117,7 +118,13 @@ bool MeasureSilent(LinkSamples::Silent& out, LinkSamples& s, const std::string& 
   const std::size_t request =
       clear == std::string::npos ? std::string::npos : p.Output().find("\x1b[c", clear);
   if (request == std::string::npos) return fail("no request after the first page");
-  if (announced) out.boundMs.push_back(FirstPageBoundMs(request + 3));
+  // The first page's bound counts from start-up; a terminal that was first asked which colours it
+  // has (xterm, by its type) gets its page once that question's wait is over.
+  const bool askedColours = p.Output().substr(0, clear).find("\x1bP+q") != std::string::npos;
+  if (announced) {
+    out.boundMs.push_back(FirstPageBoundMs(request + 3) +
+                          (askedColours ? static_cast<double>(console::tty::kColoursWaitMs) : 0));
+  }
   std::vector<std::string> keys;
   for (int k = 0; k < kSilentKeys; ++k) {
     keys.push_back(testing_support::ProgramKeys(k + 1).back());
