@@ -6,8 +6,8 @@
 #   tools/tidy.sh [build-dir]
 #
 # build-dir: a configured build folder with compile_commands.json (default: build).
-# The clang-tidy used is $CLANG_TIDY, else clang-tidy-16 or clang-tidy-15: the standard library's
-# <source_location> needs a clang of version 15 or later to parse.
+# The clang-tidy used is $CLANG_TIDY, else clang-tidy-16 or clang-tidy-15: the checks named in
+# .clang-tidy are those of version 15 and later.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
