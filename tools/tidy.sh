@@ -6,8 +6,8 @@
 #   tools/tidy.sh [build-dir]
 #
 # build-dir: a configured build folder with compile_commands.json (default: build).
-# The clang-tidy used is $CLANG_TIDY, else clang-tidy-16 or clang-tidy-15: the checks named in
-# .clang-tidy are those of version 15 and later.
+# The clang-tidy used is $CLANG_TIDY, else clang-tidy-16 or clang-tidy-15: the versions the
+# production code is kept clean with (CI installs clang-tidy-16).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
