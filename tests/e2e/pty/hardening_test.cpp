@@ -13,6 +13,7 @@
 #include <string>
 
 #include "e2e/terminal_checks.h"
+#include "support/headless.h"
 #include "support/pty.h"
 
 namespace {
@@ -167,6 +168,9 @@ struct OddStartCase {
   const char* name;
   const char* script;  // $0 the program; standard error goes to the pipe the test reads
   const char* message;
+  // The limit the script sets, under which a dynamically linked program (a sanitized build)
+  // cannot load its libraries at all: the case is for the program linked statically.
+  bool fewDescriptors = false;
 };
 
 void PrintTo(const OddStartCase& c, std::ostream* os) {
@@ -179,6 +183,15 @@ class OddStart : public testing::TestWithParam<OddStartCase> {};
 // changed, and no loop that spins.
 TEST_P(OddStart, RefusedWithTheRealReason) {
   const OddStartCase& c = GetParam();
+  if (c.fewDescriptors) {
+    const HeadlessRun loads =
+        RunHeadless({"/bin/sh", "-c", "ulimit -n 3; exec \"$0\" --version", kProgram}, "", 5000);
+    if (!loads.Exited(0)) {
+      GTEST_SKIP() << "the program cannot even start with three descriptors (linked "
+                      "dynamically?): "
+                   << loads.err;
+    }
+  }
   PtyOptions options;
   options.argv = {"/bin/sh", "-c", "exec 2>&1; " + std::string(c.script), kProgram};
   PtyProgram p(options);
@@ -195,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OddStartCase{"InputOpenForWritingOnly", "exec \"$0\" 0>/dev/tty",
                                  "tollvan1: standard input is open for writing only"},
                     OddStartCase{"NoDescriptorLeftForTheTerminal", "ulimit -n 3; exec \"$0\"",
-                                 "tollvan1: cannot open /dev/tty: Too many open files"}),
+                                 "tollvan1: cannot open /dev/tty: Too many open files", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The user's output settings with keys from a pipe ---------------------------------------
