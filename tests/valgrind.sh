@@ -32,7 +32,8 @@ if ! readelf -d "$program" 2>/dev/null | grep -q NEEDED; then
   build=$(dirname "$program")
   echo "valgrind: $program is linked statically; checking the same code linked dynamically"
   g++ -std=c++20 -g -I"$here/.." "$here/../app/main.cpp" "$build/libdriver.a" "$build/libmenus.a" \
-    "$build/libscrnsub.a" "$build/liblists.a" "$build/libconsole.a" -o "$work/tollvan1"
+    "$build/libscrnsub.a" "$build/liblists.a" "$build/libconsole_terminal.a" \
+    "$build/libconsole_core.a" -o "$work/tollvan1"
   program=$work/tollvan1
 fi
 
