@@ -257,3 +257,36 @@ TEST(MouseOption, NoMouseLeavesTheMouseToTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse's reports as a terminal sends them (SGR, modes 1000 and 1006) typed into the
+// pseudo-terminal: a click on an entry chooses it, a click continues at the prompt, the wheel
+// moves the bar.
+TEST(MouseInAPty, ClicksAndTheWheel) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  auto shows = [&p](int row, const std::string& text) {
+    return p.WaitForOutput([row, text](const std::string& out) {
+      const std::size_t clear = out.rfind("\x1b[2J");
+      return clear != std::string::npos &&
+             Shown(out.substr(clear)).RowText(row).find(text) != std::string::npos;
+    });
+  };
+  p.Keys("\x1b[<0;30;13M\x1b[<0;30;13m");
+  EXPECT_TRUE(shows(18, "You selected C - Print Parts List")) << Printable(p.Output());
+  p.Keys("\x1b[<0;3;3M\x1b[<0;3;3m");
+  EXPECT_TRUE(p.WaitForOutput([](const std::string& out) {
+    const std::size_t clear = out.rfind("\x1b[2J");
+    return clear != std::string::npos &&
+           Shown(out.substr(clear)).RowText(18).find("You selected") == std::string::npos;
+  })) << "the click did not continue";
+  p.Keys("\x1b[<65;40;20M\r");
+  EXPECT_TRUE(shows(18, "You selected B - Update - Search Parts")) << Printable(p.Output());
+  p.Keys(" E");
+  const Ending ending = p.Finish(5000);
+  EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+  EXPECT_EQ(GiveBackProblem(p.Output()), "");
+}
+
+}  // namespace
