@@ -125,13 +125,13 @@ class SmallSystem {
     const console::UniqueFd log(open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     const console::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!log || !null) return "cannot open " + log_ + " or /dev/null";
-    ChildSpec spec;
-    spec.argv = {LINUX_CONSOLE_SCRIPT, "boot", dir, sockets_ + "/serial", sockets_ + "/monitor"};
-    spec.in = null.Get();
-    spec.out = log.Get();
-    spec.err = log.Get();
+    ChildSetup setup;
+    setup.argv = {LINUX_CONSOLE_SCRIPT, "boot", dir, sockets_ + "/serial", sockets_ + "/monitor"};
+    setup.in = null.Get();
+    setup.out = log.Get();
+    setup.err = log.Get();
     try {
-      qemu_ = Spawn(spec);
+      qemu_ = Spawn(setup);
     } catch (const std::runtime_error& e) {
       return e.what();
     }

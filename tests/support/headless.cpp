@@ -78,16 +78,16 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string&
   }
   console::PipeFds out = MakePipe();
   console::PipeFds err = MakePipe();
-  ChildSpec spec;
-  spec.argv = args;
-  spec.environment = options.environment;
+  ChildSetup setup;
+  setup.argv = args;
+  setup.environment = options.environment;
   // The caller's descriptor: the child gets its own copy, and it is never closed here.
-  spec.in = options.stdinFd >= 0 ? options.stdinFd : in.read.Get();
-  spec.out = out.write.Get();
-  spec.err = err.write.Get();
+  setup.in = options.stdinFd >= 0 ? options.stdinFd : in.read.Get();
+  setup.out = out.write.Get();
+  setup.err = err.write.Get();
   Child child;
   try {
-    child = Spawn(spec);
+    child = Spawn(setup);
   } catch (const std::runtime_error& e) {
     run.err = e.what();
     return run;

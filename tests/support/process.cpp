@@ -68,22 +68,22 @@ void Place(int fd, int target) {
 // Between fork and exec: only async-signal-safe calls. Signals back to their defaults (the test
 // may ignore SIGPIPE), the listed ones blocked, no core file, and killed when the thread that
 // started it goes (a test killed by its time limit leaves no program behind).
-[[noreturn]] void BecomeChild(const ChildSpec& spec, const Vector& argv, const Vector& envp) {
+[[noreturn]] void BecomeChild(const ChildSetup& setup, const Vector& argv, const Vector& envp) {
   setsid();
-  if (spec.terminal >= 0) {
-    ioctl(spec.terminal, TIOCSCTTY, 0);
-    for (int target = 0; target <= 2; ++target) Place(spec.terminal, target);
+  if (setup.terminal >= 0) {
+    ioctl(setup.terminal, TIOCSCTTY, 0);
+    for (int target = 0; target <= 2; ++target) Place(setup.terminal, target);
   }
-  Place(spec.in, 0);
-  Place(spec.out, 1);
-  Place(spec.err, 2);
+  Place(setup.in, 0);
+  Place(setup.out, 1);
+  Place(setup.err, 2);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &action, nullptr);
   sigset_t mask;
   sigemptyset(&mask);
-  for (int sig : spec.blocked) sigaddset(&mask, sig);
+  for (int sig : setup.blocked) sigaddset(&mask, sig);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -133,15 +133,15 @@ int ShellStatus(int status) {
   return -1;
 }
 
-Child Spawn(const ChildSpec& spec) {
-  if (spec.argv.empty()) throw std::runtime_error("nothing to run");
-  const Vector argv(spec.argv);
-  const Vector envp(MergedEnvironment(spec.environment));
+Child Spawn(const ChildSetup& setup) {
+  if (setup.argv.empty()) throw std::runtime_error("nothing to run");
+  const Vector argv(setup.argv);
+  const Vector envp(MergedEnvironment(setup.environment));
   Child child;
   std::lock_guard<std::mutex> lock(SpawnMutex());
   child.started_ = Clock::now();
   const pid_t pid = fork();
-  if (pid == 0) BecomeChild(spec, argv, envp);
+  if (pid == 0) BecomeChild(setup, argv, envp);
   if (pid < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
   child.pid_ = pid;
   return child;

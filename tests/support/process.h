@@ -33,7 +33,7 @@ std::string DescribeStatus(int status);
 int ShellStatus(int status);
 
 // What a child gets. The descriptors stay the caller's: the child has copies of its own.
-struct ChildSpec {
+struct ChildSetup {
   std::vector<std::string> argv;         // a path, or a program found on PATH
   std::vector<std::string> environment;  // changes to the test's own (MergedEnvironment)
   // A pseudo-terminal's program side: the child's controlling terminal, and its standard
@@ -72,7 +72,7 @@ class Child {
   int Kill();
 
  private:
-  friend Child Spawn(const ChildSpec& spec);
+  friend Child Spawn(const ChildSetup& setup);
   void Reset();
 
   pid_t pid_ = -1;
@@ -83,6 +83,6 @@ class Child {
 
 // Starts a child; throws std::runtime_error when it cannot be made (a program that cannot be
 // run ends with status 127).
-Child Spawn(const ChildSpec& spec);
+Child Spawn(const ChildSetup& setup);
 
 }  // namespace testing_support

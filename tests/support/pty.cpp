@@ -47,25 +47,25 @@ PtyProgram::PtyProgram(PtyOptions options)
   if (!programSide) throw std::runtime_error("cannot open the pseudo-terminal's program side");
   found_ = console::SettingsGuard(master_.Get());
   if (!found_.Kept()) throw std::runtime_error("cannot read the terminal's settings");
-  ChildSpec spec;
-  spec.argv = options_.argv;
-  spec.environment = options_.environment;
-  spec.terminal = programSide.Get();
-  spec.blocked = options_.blocked;
+  ChildSetup setup;
+  setup.argv = options_.argv;
+  setup.environment = options_.environment;
+  setup.terminal = programSide.Get();
+  setup.blocked = options_.blocked;
   console::PipeFds keys;
   console::PipeFds out;
   if (options_.keysFromPipe) {
     keys = MakePipe();
-    spec.in = keys.read.Get();
+    setup.in = keys.read.Get();
   }
   if (options_.output != PtyOptions::Output::kTerminal) {
     out = MakePipe();
-    spec.out = out.write.Get();
+    setup.out = out.write.Get();
   }
   // The reader runs before the program does, so that no byte waits for it to start.
   reader_.Start(master_.Get(), options_.answerRequests, options_.readBytesPerSecond,
                 options_.stalled);
-  child_ = Spawn(spec);
+  child_ = Spawn(setup);
   keys_ = std::move(keys.write);
   if (options_.output == PtyOptions::Output::kPipe) out_ = std::move(out.read);
 }

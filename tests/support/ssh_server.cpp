@@ -176,13 +176,13 @@ bool SshServer::Start() {
     problem_ = "cannot open /dev/null or sshd's log";
     return false;
   }
-  ChildSpec spec;
-  spec.argv = {sshd_, "-D", "-e", "-f", dir_ + "/sshd_config"};
-  spec.in = null.Get();
-  spec.out = out.Get();
-  spec.err = out.Get();
+  ChildSetup setup;
+  setup.argv = {sshd_, "-D", "-e", "-f", dir_ + "/sshd_config"};
+  setup.in = null.Get();
+  setup.out = out.Get();
+  setup.err = out.Get();
   try {
-    child_ = Spawn(spec);
+    child_ = Spawn(setup);
   } catch (const std::exception& e) {
     problem_ = std::string("sshd cannot be started: ") + e.what();
     return false;
