@@ -28,16 +28,17 @@ void FramePacer::Answered(std::size_t answers, std::int64_t nowMs) {
   lineFreeMs_ = std::min(lineFreeMs_, nowMs + LineMs(sent_ - shownTo_));
 }
 
-bool FramePacer::Waiting(std::int64_t nowMs) {
+bool FramePacer::Waiting(std::int64_t nowMs) const {
   if (asked_.empty() || silent_) return false;
   // A terminal not known to answer is not waited for until it has answered once.
   if (!answered_ && !kindAnswers_) return false;
-  if (nowMs < WaitEnd()) return true;
-  // No answer within the bound: not waited for again; frames go as they come until the
-  // terminal answers.
+  return nowMs < WaitEnd();
+}
+
+void FramePacer::GiveUpLateAnswers(std::int64_t nowMs) {
+  if (asked_.empty() || silent_ || (!answered_ && !kindAnswers_) || nowMs < WaitEnd()) return;
   silent_ = true;
   Forget();
-  return false;
 }
 
 std::int64_t FramePacer::WaitEnd() const {

@@ -37,10 +37,12 @@ class FramePacer {
   void Asked(std::int64_t nowMs, std::size_t bytes);
   // So many answers came at nowMs.
   void Answered(std::size_t answers, std::int64_t nowMs);
-  // True while the next frame should wait for an answer. An answer that has not come within
-  // the bound is not waited for again: from then on frames go as they come, each with its
-  // request, until the terminal answers.
-  bool Waiting(std::int64_t nowMs);
+  // True while the next frame should wait for an answer. A question: it changes nothing.
+  bool Waiting(std::int64_t nowMs) const;
+  // An answer that has not come within the bound by nowMs is not waited for again: from then on
+  // frames go as they come, each with its request, until the terminal answers. Called before a
+  // frame would go.
+  void GiveUpLateAnswers(std::int64_t nowMs);
   // When the wait ends without an answer.
   std::int64_t WaitEnd() const;
   // The terminal has answered at least once.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "console/ending.h"
 #include "console/failure.h"
@@ -56,12 +57,15 @@ int TimeoutMs(std::int64_t until, std::int64_t now) {
 
 std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
   const std::int64_t idleEnd = p.Now() + kIdleWaitMs;
-  for (;;) {
+  for (bool waited = false;;) {
+    const bool justWaited = std::exchange(waited, false);
     HandleSignals(p, view);
     if (p.inputError != 0) Unusable("cannot read the keyboard", p.inputError);
     // What the kernel already holds is taken before anything is drawn: typed-ahead keys cost no
-    // frames.
-    if (const Woken w = WaitOnce(p, 0); w.error != 0) Unusable("cannot wait for keys", w.error);
+    // frames. A pass right after a wait has taken it already.
+    if (!justWaited) {
+      if (const Woken w = WaitOnce(p, 0); w.error != 0) Unusable("cannot wait for keys", w.error);
+    }
     KeyDecoder::Result r = p.keys.Next(p.Now());
     CountAnswers(p);
     if (r.status == KeyDecoder::Status::kMouse) {
@@ -79,11 +83,8 @@ std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
     const std::int64_t now = p.Now();
     std::int64_t until = idleEnd;
     if (r.status == KeyDecoder::Status::kNeedMore) until = std::min(until, r.deadlineMs);
-    if (p.pacer.Outstanding() > 0 && p.pacer.Waiting(now)) {
-      until = std::min(until, p.pacer.WaitEnd());
-    }
-    if (const std::int64_t colours = ColoursWaitEnd(p); colours != 0) {
-      until = std::min(until, colours);
+    if (const std::int64_t held = FrameHeldUntil(p, now); held != 0) {
+      until = std::min(until, held);
     }
     if (r.status != KeyDecoder::Status::kNeedMore && now >= idleEnd) {
       // A quiet moment: settings another program changed behind this one's back go back.
@@ -93,6 +94,7 @@ std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
     if (const Woken w = WaitOnce(p, TimeoutMs(until, now)); w.error != 0) {
       Unusable("cannot wait for keys", w.error);
     }
+    waited = true;
   }
 }
 
@@ -105,10 +107,8 @@ std::string ReadRedirectedKey(TerminalParts& p, const View& view) {
       Present(p, view);
       timeout = -1;
       const std::int64_t now = p.Now();
-      if (!p.out.Pending() && p.pacer.Waiting(now)) timeout = TimeoutMs(p.pacer.WaitEnd(), now);
-      if (const std::int64_t colours = ColoursWaitEnd(p); colours != 0) {
-        timeout =
-            timeout < 0 ? TimeoutMs(colours, now) : std::min(timeout, TimeoutMs(colours, now));
+      if (const std::int64_t held = FrameHeldUntil(p, now); held != 0) {
+        timeout = TimeoutMs(held, now);
       }
     }
     const Woken w = WaitOnce(p, timeout, true);

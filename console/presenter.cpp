@@ -77,14 +77,22 @@ void AskForColours(TerminalParts& p) {
   p.out.Send(p.frame);
 }
 
+std::int64_t FrameHeldUntil(const TerminalParts& p, std::int64_t nowMs) {
+  if (p.out.Pending()) return 0;  // room for the output wakes the wait
+  if (p.coloursAsked) return p.coloursUntilMs;
+  return p.pacer.Waiting(nowMs) ? p.pacer.WaitEnd() : 0;
+}
+
 void Present(TerminalParts& p, const View& view) {
   if (!p.HasDisplay() || p.out.Gone()) return;
+  const std::int64_t now = p.Now();
   if (p.coloursAsked) {
     // A terminal that does not answer within the wait gets its page in the colours it has.
-    if (p.Now() < p.coloursUntilMs) return;
+    if (now < p.coloursUntilMs) return;
     p.coloursAsked = false;
   }
-  if (p.out.Pending() || p.pacer.Waiting(p.Now())) return;
+  p.pacer.GiveUpLateAnswers(now);
+  if (p.out.Pending() || p.pacer.Waiting(now)) return;
   p.frame.clear();
   if (p.tooSmall) {
     if (p.noticeShown) return;
@@ -95,7 +103,7 @@ void Present(TerminalParts& p, const View& view) {
     if (p.frame.empty()) return;
   }
   p.frame += kDeviceAttributesRequest;
-  p.pacer.Asked(p.Now(), p.frame.size());
+  p.pacer.Asked(now, p.frame.size());
   p.out.Send(p.frame);
 }
 

@@ -28,10 +28,8 @@ void CountAnswers(TerminalParts& p);
 inline constexpr std::string_view kColoursRequest = "\x1bP+q524742;436F\x1b\\";
 inline constexpr std::int64_t kColoursWaitMs = 500;
 void AskForColours(TerminalParts& p);
-// When the next frame may go, as far as the question about the colours holds it; 0 when it does
-// not.
-inline std::int64_t ColoursWaitEnd(const TerminalParts& p) {
-  return p.coloursAsked ? p.coloursUntilMs : 0;
-}
+// When a frame held back (for the answer to the question about the colours, or for the answer
+// to the last frame's request) may go without its answer; 0 when none is held for a time.
+std::int64_t FrameHeldUntil(const TerminalParts& p, std::int64_t nowMs);
 
 }  // namespace console::tty

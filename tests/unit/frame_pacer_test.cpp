@@ -137,6 +137,7 @@ TEST_P(Pacing, TheNextFrameWaitsOnlyForAnAnswerOnItsWay) {
     SCOPED_TRACE(testing::Message() << "step " << index++ << " at " << step.ms << " ms");
     switch (step.kind) {
       case Step::kFrame:
+        pacer.GiveUpLateAnswers(step.ms);
         ASSERT_FALSE(pacer.Waiting(step.ms)) << "a frame went while the pacer waited";
         pacer.Asked(step.ms, static_cast<std::size_t>(step.n));
         break;
@@ -147,6 +148,7 @@ TEST_P(Pacing, TheNextFrameWaitsOnlyForAnAnswerOnItsWay) {
         EXPECT_TRUE(pacer.Waiting(step.ms));
         break;
       case Step::kGoes:
+        pacer.GiveUpLateAnswers(step.ms);
         EXPECT_FALSE(pacer.Waiting(step.ms));
         break;
       case Step::kEndsAt:
