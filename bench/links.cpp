@@ -112,17 +112,15 @@ bool MeasureSilent(LinkSamples::Silent& out, LinkSamples& s, const std::string& 
     return false;
   };
   if (!AwaitPage(p, PageAfter({}), 0)) return fail("the first page never came");
-  // The first page's own request, after its clear (a terminal asked for its colours first has had
-  // one before it).
-  const std::size_t clear = p.Output().find("\x1b[2J");
-  const std::size_t request =
-      clear == std::string::npos ? std::string::npos : p.Output().find("\x1b[c", clear);
-  if (request == std::string::npos) return fail("no request after the first page");
+  const std::string written = p.Output();
+  const std::size_t pageEnd = testing_support::FirstPageEnd(written);
+  if (pageEnd == std::string::npos) return fail("no request after the first page");
   // The first page's bound counts from start-up; a terminal that was first asked which colours it
   // has (xterm, by its type) gets its page once that question's wait is over.
-  const bool askedColours = p.Output().substr(0, clear).find("\x1bP+q") != std::string::npos;
+  const bool askedColours =
+      written.substr(0, written.find("\x1b[2J")).find("\x1bP+q") != std::string::npos;
   if (announced) {
-    out.boundMs.push_back(FirstPageBoundMs(request + 3) +
+    out.boundMs.push_back(FirstPageBoundMs(pageEnd) +
                           (askedColours ? static_cast<double>(console::tty::kColoursWaitMs) : 0));
   }
   std::vector<std::string> keys;

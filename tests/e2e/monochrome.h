@@ -14,7 +14,6 @@
 #include "support/model_terminal.h"
 #include "support/sgr.h"
 #include "support/tmux_session.h"
-#include "support/utf8.h"
 
 namespace testing_support {
 
@@ -63,37 +62,12 @@ inline MonoCells InMonochrome(const Cells& colours) {
 // carried from one line to the next.
 inline MonoCells MonoCellsOfCapture(std::string_view capture) {
   MonoCells cells;
-  testing_support::SgrState sgr;
-  int row = 0;
-  int col = 0;
-  for (std::size_t i = 0; i < capture.size() && row < kRows;) {
-    const auto c = static_cast<unsigned char>(capture[i]);
-    if (c == '\n') {
-      ++row;
-      col = 0;
-      ++i;
-    } else if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7e)) ++end;
-      if (end < capture.size() && capture[end] == 'm')
-        sgr.Apply(capture.substr(i + 2, end - i - 2));
-      i = end + 1;
-    } else if (c == 0x1b) {
-      i += 2;
-    } else {
-      const std::size_t length = std::min(Utf8Length(c), capture.size() - i);
-      if (col < kCols) {
-        cells[row][col] = MonoCell{std::string(capture.substr(i, length)),
-                                   sgr.bold,
-                                   sgr.underline,
-                                   sgr.blink,
-                                   sgr.reverse,
-                                   !sgr.fg.IsDefault() || !sgr.bg.IsDefault()};
-      }
-      ++col;
-      i += length;
-    }
-  }
+  ForEachCapturedGlyph(
+      capture, [&cells](int row, int col, std::string_view glyph, const SgrState& sgr) {
+        cells[row][col] =
+            MonoCell{std::string(glyph), sgr.bold,    sgr.underline,
+                     sgr.blink,          sgr.reverse, !sgr.fg.IsDefault() || !sgr.bg.IsDefault()};
+      });
   return cells;
 }
 

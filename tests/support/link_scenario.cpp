@@ -87,6 +87,14 @@ std::string PageProblem(const ModelTerminal& t, const console::PageImage& page) 
   return {};
 }
 
+std::size_t FirstPageEnd(std::string_view out) {
+  constexpr std::string_view kRequest = "\x1b[c";
+  const std::size_t clear = out.find("\x1b[2J");
+  if (clear == std::string_view::npos) return std::string_view::npos;
+  const std::size_t request = out.find(kRequest, clear);
+  return request == std::string_view::npos ? request : request + kRequest.size();
+}
+
 TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
   TypingFigures f;
   const auto menuShown = [](const std::string& out) {
@@ -100,11 +108,8 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
   if (typing.whileArriving) {
     std::this_thread::sleep_until(menuAt + std::chrono::milliseconds(typing.startAfterMs));
   } else {
-    // The first page's own request, after its clear (a terminal asked for its colours has had
-    // one before it).
     const auto requested = [](const std::string& out) {
-      const std::size_t clear = out.find("\x1b[2J");
-      return clear != out.npos && out.find("\x1b[c", clear) != out.npos;
+      return FirstPageEnd(out) != std::string::npos;
     };
     if (!far.wait(requested, typing.timeoutMs) ||
         !WaitQuiet(far, typing.quietMs, typing.timeoutMs)) {
@@ -130,11 +135,8 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
   const bool shown = far.wait(finalShown, typing.timeoutMs);
   const bool quiet = WaitQuiet(far, typing.quietMs, typing.timeoutMs);
   f.arrived = far.after(0, 0).bytes;
-  // The first page ends with the first request after its clear (a terminal that is asked for its
-  // colours first has had a request before it).
-  const std::size_t clear = f.arrived.find("\x1b[2J");
-  const std::size_t request = f.arrived.find("\x1b[c", clear == std::string::npos ? 0 : clear);
-  f.firstPage = request == std::string::npos ? 0 : request + 3;
+  const std::size_t end = FirstPageEnd(f.arrived);
+  f.firstPage = end == std::string::npos ? 0 : end;
   f.restOfFirstPage = f.firstPage > mark ? f.firstPage - mark : 0;
   f.afterFirstKey = f.arrived.size() - mark;
   const OutputChunk tail = far.after(mark, 0);

@@ -36,6 +36,10 @@ FarEnd FarEndOf(QueuedLink& link);
 // Down in turn, as the terminal sends them and as the program takes them.
 inline constexpr std::string_view kMainMenuLastEntry = "E - Exit to Dos";
 std::vector<std::string> TypedKeys(int count);
+// Where the first page ends in what the terminal got: just after the device attributes request
+// that follows the page's clear (a terminal asked for its colours first has had a request before
+// it); npos while there is none.
+std::size_t FirstPageEnd(std::string_view out);
 std::vector<std::string> ProgramKeys(int count);
 
 struct Typing {

@@ -8,8 +8,7 @@
 
 namespace testing_support {
 
-Cells ParseCapture(std::string_view capture) {
-  Cells cells;
+void ForEachCapturedGlyph(std::string_view capture, const CapturedGlyph& glyph) {
   SgrState sgr;
   int row = 0;
   int col = 0;
@@ -39,12 +38,19 @@ Cells ParseCapture(std::string_view capture) {
       i += 2;
     } else {
       const std::size_t length = std::min(Utf8Length(c), capture.size() - i);
-      if (col < kCols)
-        cells[row][col] = Cell{std::string(capture.substr(i, length)), sgr.fg, sgr.bg};
+      if (col < kCols) glyph(row, col, capture.substr(i, length), sgr);
       ++col;
       i += length;
     }
   }
+}
+
+Cells ParseCapture(std::string_view capture) {
+  Cells cells;
+  ForEachCapturedGlyph(capture,
+                       [&cells](int row, int col, std::string_view glyph, const SgrState& sgr) {
+                         cells[row][col] = Cell{std::string(glyph), sgr.fg, sgr.bg};
+                       });
   return cells;
 }
 

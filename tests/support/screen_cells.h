@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,9 +51,16 @@ struct Snapshot {
   }
 };
 
-// Parses what `capture-pane -p -e -N` prints: one line a row, SGR sequences for the colours
-// (their state carries over from one line to the next), one character a cell. Cells a line
-// does not reach stay blank in the default colours.
+// Walks what `capture-pane -p -e -N` prints: one line a row, SGR sequences for the colours and
+// renditions (their state carries over from one line to the next), one character a cell. Each
+// character within the page is handed over with its row and column (from 0) and the SGR state
+// it is drawn in.
+using CapturedGlyph =
+    std::function<void(int row, int col, std::string_view glyph, const SgrState& sgr)>;
+void ForEachCapturedGlyph(std::string_view capture, const CapturedGlyph& glyph);
+
+// The cells of such a capture, with their colours. Cells a line does not reach stay blank in the
+// default colours.
 Cells ParseCapture(std::string_view capture);
 
 std::string Describe(const Cell& cell);

@@ -53,12 +53,14 @@ inline Outcome RunOn(SimulatedSystem& sys, const Body& body = WholeProgram,
   return o;
 }
 
-// What the terminal shows after everything it took.
-inline testing_support::ModelTerminal Screen(const SimulatedSystem& sys, int cols = 80,
-                                             int rows = 25) {
-  testing_support::ModelTerminal t(cols, rows);
-  t.Apply(sys.Taken());
-  return t;
+// How often `what` stands in `text` (whole pages sent: "\x1b[2J").
+inline std::size_t Occurrences(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
 }
 
 inline std::string Describe(const Outcome& o) {

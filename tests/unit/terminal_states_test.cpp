@@ -21,14 +21,6 @@ SimSetup Sized(int cols, int rows) {
   return s;
 }
 
-std::size_t Count(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 // ---- The too-small notice -------------------------------------------------------------------
 
 TEST(SimulatedTooSmall, KeysAreDroppedAndCtrlCEndsTheProgram) {
@@ -43,8 +35,8 @@ TEST(SimulatedTooSmall, KeysAreDroppedAndCtrlCEndsTheProgram) {
   EXPECT_NE(
       testing_support::Shown(shown, 70, 20).RowText(1).find("Please make the terminal at least"),
       std::string::npos);
-  EXPECT_EQ(Count(shown, "\x1b[2J"), 1u) << "the notice is sent once";
-  const testing_support::ModelTerminal end = Screen(sys, 70, 20);
+  EXPECT_EQ(Occurrences(shown, "\x1b[2J"), 1u) << "the notice is sent once";
+  const testing_support::ModelTerminal end = testing_support::Shown(sys.Taken(), 70, 20);
   for (int row = 1; row <= 20; ++row) EXPECT_EQ(end.RowText(row), "") << "row " << row;
   EXPECT_EQ(end.Row(), 1);
   EXPECT_EQ(end.Col(), 1);
@@ -119,7 +111,7 @@ TEST_P(SimulatedSizes, RepaintOnlyWhenTheSizeWasSet) {
   const std::size_t from = sys.TakenBy(999);
   const std::string between = sys.Taken().substr(from, sys.TakenBy(2999) - from);
   if (GetParam().repaints) {
-    EXPECT_EQ(Count(between, "\x1b[2J"), 1u);
+    EXPECT_EQ(Occurrences(between, "\x1b[2J"), 1u);
     EXPECT_TRUE(testing_support::WholePage(
         testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(2999)))));
   } else {

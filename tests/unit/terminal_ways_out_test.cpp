@@ -19,11 +19,6 @@ using namespace simulated;
 using Setup = SimulatedSystem::Setup;
 using Call = SimulatedSystem::Call;
 
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
 struct Expected {
   int status = -1;  // the exit status, -1 when it ends by a signal
   int signal = 0;
@@ -130,10 +125,10 @@ TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
   EXPECT_EQ(sys.SignalsCaught(), 0) << "the handlers found are not back";
   EXPECT_FALSE(sys.CrashUndoArmed());
   if (c.terminalGone) return;
-  EXPECT_TRUE(SameSettings(sys.KeyboardSettings(), sys.OriginalSettings()));
+  EXPECT_EQ(testing_support::SettingsProblem(sys.OriginalSettings(), sys.KeyboardSettings()), "");
   EXPECT_EQ(testing_support::GiveBackProblem(sys.Taken()), "");
   EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
-  const testing_support::ModelTerminal screen = Screen(sys);
+  const testing_support::ModelTerminal screen = testing_support::Shown(sys.Taken());
   EXPECT_TRUE(screen.Ok()) << testing::PrintToString(screen.Errors());
 }
 
@@ -155,12 +150,8 @@ TEST(SimulatedStop, ContinuingRepaintsThePageOnce) {
   EXPECT_EQ(sys.Stops(), 1);
   const std::size_t from = sys.TakenBy(1999);
   const std::string untilTheKey = sys.Taken().substr(from, sys.TakenBy(8999) - from);
-  std::size_t clears = 0;
-  for (std::size_t at = untilTheKey.find("\x1b[2J"); at != std::string::npos;
-       at = untilTheKey.find("\x1b[2J", at + 1)) {
-    ++clears;
-  }
-  EXPECT_EQ(clears, 1u) << "whole pages between the continue and the key";
+  EXPECT_EQ(Occurrences(untilTheKey, "\x1b[2J"), 1u)
+      << "whole pages between the continue and the key";
   EXPECT_TRUE(
       testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
 }
@@ -187,7 +178,7 @@ TEST_P(SimulatedRefusal, NamesTheReasonAndChangesNothing) {
   ASSERT_EQ(o.simulation, "");
   EXPECT_EQ(o.refused, c.reason);
   EXPECT_EQ(sys.Taken(), "");
-  EXPECT_TRUE(SameSettings(sys.KeyboardSettings(), sys.OriginalSettings()));
+  EXPECT_EQ(testing_support::SettingsProblem(sys.OriginalSettings(), sys.KeyboardSettings()), "");
   EXPECT_EQ(sys.SignalsCaught(), 0);
 }
 
@@ -255,7 +246,7 @@ TEST_P(SimulatedFailingCall, TakesTheFailurePath) {
   if (*c.refused == '\0') {
     EXPECT_EQ(o.signal, c.end.signal) << Describe(o);
   }
-  EXPECT_TRUE(SameSettings(sys.KeyboardSettings(), sys.OriginalSettings()));
+  EXPECT_EQ(testing_support::SettingsProblem(sys.OriginalSettings(), sys.KeyboardSettings()), "");
   EXPECT_EQ(sys.SignalsCaught(), 0);
   EXPECT_LT(sys.MostCallsAtOnce(), 200u) << "spins";
 }

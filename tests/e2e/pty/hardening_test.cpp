@@ -25,12 +25,18 @@ using testing_support::PtyProgram;
 
 constexpr const char* kProgram = TOLLVAN1_PATH;
 
+// The screen the bytes end on, read from the last whole page among them; none before the first.
+std::optional<ModelTerminal> SinceLastPage(std::string_view out, std::size_t from = 0) {
+  const std::size_t clear = out.rfind("\x1b[2J");
+  if (clear == std::string_view::npos || clear < from) return std::nullopt;
+  return Shown(out.substr(clear));
+}
+
 // A whole page in what came after the first `from` bytes: from the last clear among them on.
 std::function<bool(const std::string&)> WholePageAfter(std::size_t from) {
   return [from](const std::string& out) {
-    if (out.size() <= from) return false;
-    const std::size_t clear = out.rfind("\x1b[2J");
-    return clear != std::string::npos && clear >= from && WholePage(Shown(out.substr(clear)));
+    const std::optional<ModelTerminal> screen = SinceLastPage(out, from);
+    return out.size() > from && screen && WholePage(*screen);
   };
 }
 
@@ -268,18 +274,16 @@ TEST(MouseInAPty, ClicksAndTheWheel) {
   ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
   auto shows = [&p](int row, const std::string& text) {
     return p.WaitForOutput([row, text](const std::string& out) {
-      const std::size_t clear = out.rfind("\x1b[2J");
-      return clear != std::string::npos &&
-             Shown(out.substr(clear)).RowText(row).find(text) != std::string::npos;
+      const std::optional<ModelTerminal> screen = SinceLastPage(out);
+      return screen && screen->RowText(row).find(text) != std::string::npos;
     });
   };
   p.Keys("\x1b[<0;30;13M\x1b[<0;30;13m");
   EXPECT_TRUE(shows(18, "You selected C - Print Parts List")) << Printable(p.Output());
   p.Keys("\x1b[<0;3;3M\x1b[<0;3;3m");
   EXPECT_TRUE(p.WaitForOutput([](const std::string& out) {
-    const std::size_t clear = out.rfind("\x1b[2J");
-    return clear != std::string::npos &&
-           Shown(out.substr(clear)).RowText(18).find("You selected") == std::string::npos;
+    const std::optional<ModelTerminal> screen = SinceLastPage(out);
+    return screen && screen->RowText(18).find("You selected") == std::string::npos;
   })) << "the click did not continue";
   p.Keys("\x1b[<65;40;20M\r");
   EXPECT_TRUE(shows(18, "You selected B - Update - Search Parts")) << Printable(p.Output());

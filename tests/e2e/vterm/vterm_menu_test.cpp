@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "e2e/pictures.h"
+#include "e2e/vterm/vterm_feed.h"
 #include "gtest/gtest.h"
 #include "support/pty.h"
 #include "support/vterm_screen.h"
@@ -91,11 +92,7 @@ class ProgramInLibvterm : public ::testing::Test {
     std::string problem;
     const bool shown = program_.WaitForOutput(
         [&](const std::string& output) {
-          if (output.size() > fed_) {
-            screen_.Feed(std::string_view(output).substr(fed_));
-            fed_ = output.size();
-            program_.Keys(screen_.Sent());
-          }
+          FeedVterm(program_, screen_, fed_, output);
           problem = Differences(CellsOf(screen_), expected);
           if (cursor) {
             const bool visible = screen_.CursorVisible();

@@ -10,6 +10,7 @@
 
 #include "e2e/monochrome.h"
 #include "e2e/pictures.h"
+#include "e2e/vterm/vterm_feed.h"
 #include "gtest/gtest.h"
 #include "support/pty.h"
 #include "support/vterm_screen.h"
@@ -64,11 +65,7 @@ class MonochromeInLibvterm : public ::testing::TestWithParam<MonoCase> {
     std::string problem;
     const bool shown = program_.WaitForOutput(
         [&](const std::string& output) {
-          if (output.size() > fed_) {
-            screen_.Feed(std::string_view(output).substr(fed_));
-            fed_ = output.size();
-            program_.Keys(screen_.Sent());
-          }
+          FeedVterm(program_, screen_, fed_, output);
           problem = MonoDifferences(MonoCellsOf(screen_), want);
           if (screen_.CursorVisible()) problem += "the cursor is visible\n";
           return problem.empty();
