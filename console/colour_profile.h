@@ -35,6 +35,15 @@ struct ProfileFacts {
   std::optional<int> entryColours;
 };
 
+// A TERM that names xterm (xterm, xterm-...) or mlterm (mlterm...): terminals that can show more
+// colours than their type says.
+constexpr bool XtermType(std::string_view term) {
+  return term == "xterm" || term.starts_with("xterm-");
+}
+constexpr bool MltermType(std::string_view term) {
+  return term.starts_with("mlterm");
+}
+
 // The profile for the facts, the first that applies: NO_COLOR set gives no colours; so does an
 // entry found with `colors` missing or below 8 (vt100, vt220, xterm-mono); COLORTERM truecolor
 // or 24bit gives direct colour; a TERM ending in -256color gives 256 colours; so do xterm
@@ -49,10 +58,10 @@ inline ColourProfile ChooseProfile(const ProfileFacts& facts) {
   if (facts.colorterm == "truecolor" || facts.colorterm == "24bit") return ColourProfile::kDirect;
   const std::string_view term = facts.term;
   if (term.ends_with("-256color")) return ColourProfile::k256;
-  if (!facts.xtermVersion.empty() && (term == "xterm" || term.starts_with("xterm-"))) {
+  if (!facts.xtermVersion.empty() && XtermType(term)) {
     return ColourProfile::k256;
   }
-  if (!facts.mlterm.empty() && term.starts_with("mlterm")) return ColourProfile::k256;
+  if (!facts.mlterm.empty() && MltermType(term)) return ColourProfile::k256;
   return ColourProfile::k16;
 }
 

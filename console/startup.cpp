@@ -114,9 +114,8 @@ Session OpenSession(System& system) {
   if (entry) facts.entryColours = entry->colors;
   s.profile = ChooseProfile(facts);
   s.answersExpected = KindAnswersRequest(term, entry ? entry->u9 : std::nullopt);
-  const bool xtermKind =
-      term == "xterm" || term.starts_with("xterm-") || term.starts_with("mlterm");
-  s.askColours = xtermKind && (s.profile == ColourProfile::k16 || s.profile == ColourProfile::k256);
+  s.askColours = (XtermType(term) || MltermType(term)) &&
+                 (s.profile == ColourProfile::k16 || s.profile == ColourProfile::k256);
   return s;
 }
 
