@@ -1,7 +1,7 @@
 // The start-up picture and the main menu loop.
 #include "app/app.h"
 
-#include "console/rounding.h"
+#include "console/core/rounding.h"
 #include "menus/boxes.h"
 
 namespace app {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
+#include "console/core/console.h"
 #include "lists/lists.h"
 #include "menus/popup.h"
 #include "scrnsub/scrnsub.h"

@@ -8,8 +8,8 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/run.h"
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console/core/console.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "console/display.h"
-#include "console/failure.h"
+#include "console/core/display.h"
+#include "console/core/failure.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "console/console.h"
-#include "console/display.h"
+#include "console/core/console.h"
+#include "console/core/display.h"
 
 namespace app {
 

@@ -1,5 +1,5 @@
 // Links that queue and terminals that never answer: see links.h.
-#include "bench/links.h"
+#include "links.h"
 
 #include <signal.h>
 
@@ -10,8 +10,8 @@
 
 #include "app/app.h"
 #include "app/run.h"
-#include "console/console.h"
-#include "console/presenter.h"
+#include "console/core/console.h"
+#include "console/core/waits.h"
 #include "support/link_scenario.h"
 #include "support/pty.h"
 #include "support/queued_link.h"
@@ -121,7 +121,7 @@ bool MeasureSilent(LinkSamples::Silent& out, LinkSamples& s, const std::string& 
       written.substr(0, written.find("\x1b[2J")).find("\x1bP+q") != std::string::npos;
   if (announced) {
     out.boundMs.push_back(FirstPageBoundMs(pageEnd) +
-                          (askedColours ? static_cast<double>(console::tty::kColoursWaitMs) : 0));
+                          (askedColours ? static_cast<double>(console::kColoursWaitMs) : 0));
   }
   std::vector<std::string> keys;
   for (int k = 0; k < kSilentKeys; ++k) {

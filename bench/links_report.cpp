@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/links.h"
-#include "bench/stats.h"
+#include "links.h"
+#include "stats.h"
 
 namespace bench {
 namespace {

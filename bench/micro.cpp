@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "console/console.h"
-#include "console/key_results.h"
-#include "console/renderer.h"
+#include "console/core/console.h"
+#include "console/core/key_results.h"
+#include "console/render/renderer.h"
 #include "menus/popup.h"
 #include "scrnsub/scrnsub.h"
 

@@ -7,7 +7,7 @@
 #   tollvan1_library(name SOURCES a.cpp ... PUBLIC_HEADERS x.h ... [PRIVATE_HEADERS y.h ...])
 #
 # Paths are relative to the top of the repository; the headers keep their folder
-# (console/page.h is included as "console/page.h").
+# (console/core/page.h is included as "console/core/page.h").
 function(tollvan1_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_HEADERS;PRIVATE_HEADERS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include/${name})

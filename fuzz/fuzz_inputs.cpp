@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "console/key_decoder.h"
+#include "console/keys/decoder.h"
 
 namespace keys_fuzz {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminfo.h"
+#include "console/terminfo/terminfo.h"
 #include "fuzz/broken.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
+#include "console/core/console.h"
 
 namespace menus {
 

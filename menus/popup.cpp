@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "console/key_results.h"
-#include "console/rounding.h"
+#include "console/core/key_results.h"
+#include "console/core/rounding.h"
 #include "menus/frames.h"
 #include "menus/trim.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
+#include "console/core/console.h"
 #include "lists/lists.h"
 #include "scrnsub/scrnsub.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "console/console.h"
+#include "console/core/console.h"
 
 namespace scrnsub {
 

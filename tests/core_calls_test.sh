@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# The console's core makes no system call: every symbol its library needs from outside is the C++
-# runtime's (allocation, exceptions, the standard library's own code), a memory or string routine,
-# or a sanitizer's; nothing that reads, writes, waits, opens, asks the clock or the environment.
+# The console's pure libraries make no system call: every symbol each needs from outside is the
+# C++ runtime's (allocation, exceptions, the standard library's own code), a memory or string
+# routine, a sanitizer's, or another pure library's; nothing that reads, writes, waits, opens, asks
+# the clock or the environment.
 #
-#   tests/core_calls_test.sh path/to/libconsole_core.a
+#   tests/core_calls_test.sh path/to/libconsole_core.a [more pure libraries ...]
 set -euo pipefail
-archive=$1
-[ -f "$archive" ] || { echo "core_calls_test: no $archive" >&2; exit 1; }
+[ $# -gt 0 ] || { echo "usage: core_calls_test.sh ARCHIVE..." >&2; exit 2; }
+for archive in "$@"; do
+  [ -f "$archive" ] || { echo "core_calls_test: no $archive" >&2; exit 1; }
+done
 
-needed=$(comm -23 <(nm -u "$archive" | awk '{print $2}' | sort -u) \
-  <(nm --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -u) | c++filt)
+# What the libraries need from outside all of them.
+needed=$(comm -23 <(nm -u "$@" | awk 'NF == 2 {print $2}' | sort -u) \
+  <(nm --defined-only "$@" | awk 'NF == 3 {print $3}' | sort -u) | c++filt)
 
 # What the core may need from outside.
 allowed='^(_GLOBAL_OFFSET_TABLE_|_Unwind_|__cxa_|__gxx_personality|__cxxabiv1|operator new|operator delete|__dso_handle'
@@ -23,7 +27,7 @@ forbidden='^std::(chrono|this_thread|thread|filesystem|(basic_)?[io]?f?stream|co
 bad=$(printf '%s\n' "$needed" | grep -v '^$' | { grep -Ev "$allowed" || true; })
 bad+=$(printf '%s\n' "$needed" | { grep -E "$forbidden" || true; })
 if [ -n "$bad" ]; then
-  echo "core_calls_test: the console's core needs what reaches the system:" >&2
+  echo "core_calls_test: the console's pure libraries need what reaches the system:" >&2
   printf '%s\n' "$bad" | sed 's/^/  /' >&2
   exit 1
 fi

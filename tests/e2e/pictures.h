@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/renderer.h"
+#include "console/render/renderer.h"
 #include "support/model_terminal.h"
 #include "support/screen_cells.h"
 #include "support/utf8.h"

@@ -13,7 +13,7 @@
 
 #include "app/app.h"
 #include "app/run.h"
-#include "console/console.h"
+#include "console/core/console.h"
 #include "e2e/terminal_checks.h"
 #include "support/link_scenario.h"
 #include "support/scripted_io.h"

@@ -30,9 +30,9 @@
 
 #include "app/app.h"
 #include "app/run.h"
-#include "console/console.h"
-#include "console/cp437.h"
-#include "console/unique_fd.h"
+#include "console/core/console.h"
+#include "console/core/cp437.h"
+#include "console/terminal/unique_fd.h"
 #include "support/headless.h"
 #include "support/process.h"
 #include "support/scripted_io.h"

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "console/unique_fd.h"
+#include "console/terminal/unique_fd.h"
 #include "support/process.h"
 #include "support/sigpipe.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/key_results.h"
+#include "console/core/key_results.h"
 
 namespace testing_support {
 namespace {

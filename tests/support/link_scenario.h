@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/page.h"
+#include "console/core/page.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
 #include "support/queued_link.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 
 namespace testing_support {
 

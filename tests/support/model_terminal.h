@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/colour_profile.h"
-#include "console/page.h"
+#include "console/core/page.h"
+#include "console/render/colour_profile.h"
 #include "support/sgr.h"
 #include "support/utf8.h"
 

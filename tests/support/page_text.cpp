@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 
 namespace testing_support {
 

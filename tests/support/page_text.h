@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/page.h"
+#include "console/core/console.h"
+#include "console/core/page.h"
 
 namespace testing_support {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/unique_fd.h"
+#include "console/terminal/unique_fd.h"
 
 namespace testing_support {
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/settings_guard.h"
-#include "console/unique_fd.h"
+#include "console/terminal/settings_guard.h"
+#include "console/terminal/unique_fd.h"
 #include "support/process.h"
 #include "support/pty_reader.h"
 #include "support/sigpipe.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/unique_fd.h"
+#include "console/terminal/unique_fd.h"
 
 namespace testing_support {
 

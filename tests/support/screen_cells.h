@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/page.h"
+#include "console/core/page.h"
 #include "support/sgr.h"
 
 namespace testing_support {

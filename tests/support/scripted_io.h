@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/display.h"
-#include "console/failure.h"
-#include "console/key_results.h"
+#include "console/core/display.h"
+#include "console/core/failure.h"
+#include "console/core/key_results.h"
 
 namespace testing_support {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-#include "console/scoped_signal.h"
+#include "console/terminal/scoped_signal.h"
 
 namespace testing_support {
 

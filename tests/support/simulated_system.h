@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "console/display.h"
-#include "console/system.h"
+#include "console/core/display.h"
+#include "console/terminal/system.h"
 
 namespace testing_support {
 

@@ -3,8 +3,8 @@
 // its own).
 #include <cstddef>
 
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console/core/console.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/run.h"
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console/core/console.h"
+#include "console/terminal/terminal.h"
 
 int main(int argc, char** argv) {
   const bool afterKey = argc > 1 && std::string_view(argv[1]) == "--after-key";

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/run.h"
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console/core/console.h"
+#include "console/terminal/terminal.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -1,7 +1,7 @@
 // Whether a kind of terminal answers the device attributes request: the u9 capability of its
 // compiled terminfo entry, read from crafted entries and from the system's own, and the kinds
 // known to answer by name.
-#include "console/answering_kinds.h"
+#include "console/terminfo/answering_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminfo.h"
+#include "console/terminfo/terminfo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"
 

@@ -1,6 +1,6 @@
 // The colour profiles: the choice of one from what is known of the terminal, the terminal's own
 // answers about its colours, the 256-colour entries, and the monochrome adapter's renditions.
-#include "console/colour_profile.h"
+#include "console/render/colour_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_results.h"
-#include "console/rounding.h"
+#include "console/core/key_results.h"
+#include "console/core/rounding.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"
 

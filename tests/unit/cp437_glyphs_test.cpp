@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 #include "support/model_terminal.h"
 
 namespace {

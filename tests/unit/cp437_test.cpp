@@ -1,6 +1,6 @@
 // Code page 437 against a table written out here, independently of the one the program keeps:
 // every code's glyph, and every character's way back to its code.
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminfo.h"
+#include "console/terminfo/terminfo.h"
 
 namespace terminfo_test {
 

@@ -1,5 +1,5 @@
 // The failure report and the ways a run ends.
-#include "console/failure.h"
+#include "console/core/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "console/console.h"
+#include "console/core/console.h"
 #include "support/scripted_io.h"
 
 using testing_support::ScriptedIo;

@@ -3,7 +3,7 @@
 // are worked out by hand: 960 bytes take 1000 ms on the slowest line supported, and the margin
 // is a second and an eighth of that time (96 bytes: 100 ms, a margin of 1012 ms; 6000 bytes:
 // 6250 ms, a margin of 1781 ms).
-#include "console/frame_pacer.h"
+#include "console/link/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

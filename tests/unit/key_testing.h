@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/keys/decoder.h"
 
 namespace key_testing {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "console/page.h"
+#include "console/core/page.h"
 
 namespace render_test {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "console/cp437.h"
-#include "console/key_results.h"
+#include "console/core/cp437.h"
+#include "console/core/key_results.h"
 #include "support/page_text.h"
 #include "support/scripted_io.h"
 

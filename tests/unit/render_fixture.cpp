@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 
 namespace render_test {
 

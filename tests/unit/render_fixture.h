@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/renderer.h"
+#include "console/render/renderer.h"
 #include "move_search.h"
 #include "sgr_search.h"
 #include "support/model_terminal.h"

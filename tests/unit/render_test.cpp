@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 #include "render_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/colour_profile.h"
+#include "console/render/colour_profile.h"
 #include "support/model_terminal.h"
 
 namespace render_test {

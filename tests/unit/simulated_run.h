@@ -9,9 +9,9 @@
 
 #include "app/app.h"
 #include "app/run.h"
-#include "console/console.h"
-#include "console/failure.h"
-#include "console/terminal.h"
+#include "console/core/console.h"
+#include "console/core/failure.h"
+#include "console/terminal/terminal.h"
 #include "support/model_terminal.h"
 #include "support/simulated_system.h"
 

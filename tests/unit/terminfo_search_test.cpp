@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminfo.h"
+#include "console/terminfo/terminfo.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Compiled terminfo entries made byte by byte: the facts read from each format, and none from
 // bytes that are no whole entry.
-#include "console/terminfo.h"
+#include "console/terminfo/terminfo.h"
 
 #include <gtest/gtest.h>
 

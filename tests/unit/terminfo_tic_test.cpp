@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "console/terminfo.h"
+#include "console/terminfo/terminfo.h"
 #include "unit/entry_facts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 
 namespace {
 

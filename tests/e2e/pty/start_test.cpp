@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/terminfo.h"
+#include "console/terminfo/terminfo.h"
 #include "e2e/program_in_pty.h"
 #include "support/files.h"
 #include "support/headless.h"

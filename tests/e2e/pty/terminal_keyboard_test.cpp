@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "console/key_decoder.h"
+#include "console/keys/decoder.h"
 #include "e2e/program_in_pty.h"
 #include "support/process_state.h"
 

@@ -1,0 +1,51 @@
+// Every wait and bound of the console's terminal side in one place: how long the program waits
+// for the terminal, and for how much. Each says what it bounds and why. The key decoder's own
+// limits on sequences, strings and pastes are its own (console/keys/decoder.h). Constants only;
+// no I/O.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console {
+
+// The pacing of frames (console/link/frame_pacer.h).
+//
+// The slowest line supported: 9600 baud, ten bits a byte. A frame held for an answer waits no
+// longer than the bytes sent since the last answer take on such a line...
+inline constexpr std::int64_t kSlowestLineBytesPerSecond = 960;
+// ...plus a margin for the way back and a link's delays: a second, and an eighth of the time the
+// bytes take on that line.
+inline constexpr std::int64_t kPacingMarginMs = 1000;
+inline constexpr std::int64_t kPacingMarginShare = 8;
+// The requests kept track of; the oldest is let go beyond that (a terminal that never answers
+// gets a request with each frame).
+inline constexpr std::size_t kMostOutstandingRequests = 1024;
+
+// The question about the colours (xterm's XTGETTCAP for RGB and Co): the first frame waits for
+// its answer this long at most, so that a terminal that ignores it is not kept waiting.
+inline constexpr std::int64_t kColoursWaitMs = 500;
+
+// Waiting for a key. With nothing at all pending, one wait lasts at most this long: the
+// settings are checked and put back once a second even when no key comes.
+inline constexpr std::int64_t kIdleWaitMs = 1000;
+
+// The ways out. A way out waits for the answers to requests already on their way, so that none
+// is left for the shell: about twice as long as the link's answers have been taking, at least
+// kLeastAnswerWaitMs and at most kAnswerWaitMs, or kPromptAnswerWaitMs for a signal or a stop,
+// which must end promptly.
+inline constexpr std::int64_t kLeastAnswerWaitMs = 100;
+inline constexpr std::int64_t kAnswerWaitMs = 2000;
+inline constexpr std::int64_t kPromptAnswerWaitMs = 500;
+// How long a way out reads the rest of a paste, so that none of it is left for the shell.
+inline constexpr std::int64_t kPasteDrainMs = 300;
+// How long a way out may wait for the terminal to take its last bytes: the program ends
+// promptly even on a stalled terminal.
+inline constexpr std::int64_t kLastWriteMs = 400;
+
+// The failure report. Its pause before the keys typed ahead are thrown away, and how long it may
+// wait for the terminal to take it.
+inline constexpr std::int64_t kReportPauseMs = 300;
+inline constexpr std::int64_t kReportWriteMs = 400;
+
+}  // namespace console

@@ -1,0 +1,66 @@
+// Giving the terminal back: see ending.h.
+#include "console/terminal/ending.h"
+
+#include <algorithm>
+
+#include "console/core/page.h"
+#include "console/core/waits.h"
+#include "console/terminal/input.h"
+
+namespace console::tty {
+namespace {
+
+// The answers on their way, until deadlineMs: none is left for the shell. Not when the program
+// still holds what it sent: the terminal has not had the request.
+void AwaitAnswers(TerminalParts& p, std::int64_t deadlineMs) {
+  while (!p.out.Pending() && AnswerMayCome(p) && !p.hungUp) {
+    const std::int64_t left = deadlineMs - p.Now();
+    if (left <= 0 || WaitOnce(p, static_cast<int>(std::min<std::int64_t>(left, 50))).error != 0) {
+      return;
+    }
+    if (p.session.keyboard) DropDecodedKeys(p);
+  }
+}
+
+}  // namespace
+
+std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt) {
+  const std::int64_t most = prompt ? kPromptAnswerWaitMs : kAnswerWaitMs;
+  const std::int64_t taken = p.pacer.LongestRoundTripMs();
+  const std::int64_t wanted = taken < 0 ? kLeastAnswerWaitMs : 2 * taken + kLeastAnswerWaitMs;
+  return std::clamp(wanted, kLeastAnswerWaitMs, most);
+}
+
+void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate, bool prompt) {
+  const std::int64_t answersUntil = p.Now() + AnswerWaitMs(p, prompt);
+  if (p.HasDisplay() && !p.out.Gone()) {
+    AwaitAnswers(p, answersUntil);
+    if (p.out.Pending() || AnswerMayCome(p)) {
+      p.out.Drop();
+      p.pacer.Forget();
+      p.coloursAsked = false;
+      p.renderer.Invalidate();
+      p.noticeShown = false;
+    }
+    p.frame.clear();
+    if (lastUpdate && !p.tooSmall) {
+      p.renderer.Update(view, p.frame);
+    } else if (p.noticeShown || p.tooSmall) {
+      // The notice's text is not left for the shell to write over.
+      p.renderer.Notice(0, 0, p.frame);
+    }
+    // The modes are undone before the cursor leaves the page, so that the line below it comes
+    // up in the terminal's own colours.
+    p.frame += p.modes.undo;
+    p.renderer.GiveBack(
+        view, p.frame,
+        ending == Ending::kBelowPage ? Renderer::Ending::kBelowPage : Renderer::Ending::kAtCursor);
+    p.out.Send(p.frame);
+    p.out.FlushUntil(p.Now() + kLastWriteMs);
+  }
+  // Before the settings go back: a terminal in line mode would hold the answers for a line.
+  DrainAtEnd(p, answersUntil);
+  p.settings.Restore();
+}
+
+}  // namespace console::tty

@@ -1,0 +1,27 @@
+// Giving the terminal back: the last update, the display's modes undone, the answers still on
+// their way and the rest of a paste read, the line settings put back. Every way out comes here:
+// the end of the program, a terminating signal, a stop, the failure report. Internal to the
+// terminal layer (see terminal_parts.h).
+#pragma once
+
+#include "console/core/display.h"
+#include "console/terminal/terminal_parts.h"
+
+namespace console::tty {
+
+// Where the terminal's cursor is left for the shell.
+enum class Ending {
+  kAtCursor,   // at the console's cursor (the end of the program: row 1, column 1 after its clear)
+  kBelowPage,  // on the line below the page, so that the shell's line starts on a line of its own
+};
+
+// How long a way out waits for the answers to requests already on their way (console/core/waits.h).
+std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt);
+
+// Gives the terminal back: with lastUpdate the view is brought to the terminal first. A
+// terminal that has not taken what it was sent yet is brought there from scratch instead: what
+// it has not taken is dropped. prompt: a signal or a stop, which waits less for the answers.
+void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
+                 bool prompt = false);
+
+}  // namespace console::tty

@@ -1,0 +1,127 @@
+// The terminal's input: see input.h.
+#include "console/terminal/input.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include "console/core/waits.h"
+#include "console/terminal/presenter.h"
+
+namespace console::tty {
+namespace {
+
+// The decoder gave a key or a mouse event (both dropped where this is asked).
+bool Decoded(const KeyDecoder::Result& r) {
+  return r.status == KeyDecoder::Status::kKey || r.status == KeyDecoder::Status::kMouse;
+}
+
+// Reads what a descriptor holds into a decoder, while the wait says there is more. The result
+// of the last read: bytes, 0 at its end or -errno.
+long ReadInto(TerminalParts& p, int fd, KeyDecoder& decoder) {
+  char buffer[512];
+  for (;;) {
+    const long n = p.system.Read(fd, buffer, sizeof buffer);
+    if (n <= 0) return n;
+    decoder.Push(std::string_view(buffer, static_cast<std::size_t>(n)), p.Now());
+    if (static_cast<std::size_t>(n) < sizeof buffer) return n;
+    // More may wait: read again only when poll says so, never counting on a read that returns
+    // at once when nothing is there.
+    if (!Wait(p.system, WaitSet{.input = fd}, 0).input) return n;
+  }
+}
+
+// The display's answers, when the keys come from elsewhere: typing on it is dropped.
+void ReadAnswers(TerminalParts& p) {
+  const long n = ReadInto(p, p.Display(), p.answers);
+  while (Decoded(p.answers.Next(p.Now()))) {
+  }
+  CountAnswers(p);
+  if (n == -EIO) p.hungUp = true;
+}
+
+}  // namespace
+
+void TakeSignals(TerminalParts& p) {
+  const SignalsSeen seen = p.system.TakeSignals();
+  if (p.signals.terminating == 0) p.signals.terminating = seen.terminating;
+  p.signals.stop |= seen.stop;
+  p.signals.continued |= seen.continued;
+  p.signals.resized |= seen.resized;
+  p.signals.sizeWasSet |= seen.sizeWasSet;
+}
+
+void ReadKeyboard(TerminalParts& p, bool hangUpSeen) {
+  const long n = ReadInto(p, 0, p.keys);
+  // A read of 0 bytes without a hang-up is another reader taking the input first.
+  if ((n == 0 && hangUpSeen) || n == -EIO) {
+    p.hungUp = true;
+  } else if (n < 0 && n != -EINTR && n != -EAGAIN) {
+    p.inputError = static_cast<int>(n);
+  }
+}
+
+Woken WaitOnce(TerminalParts& p, int timeoutMs, bool forRedirectedInput) {
+  WaitSet set;
+  set.input = p.session.keyboard || forRedirectedInput ? 0 : -1;
+  set.wake = p.system.WakeFd();
+  if (p.HasDisplay()) {
+    if (p.out.Pending()) set.output = p.out.Fd();
+    if (p.session.answersFd == p.Display()) set.answers = p.Display();
+  }
+  const Woken w = Wait(p.system, set, timeoutMs);
+  if (w.error != 0) return w;
+  if (w.signal) TakeSignals(p);
+  if (w.output) p.out.Flush();
+  if (w.answers) ReadAnswers(p);
+  if ((w.displayHangUp || p.out.Gone()) && p.HasDisplay()) p.hungUp = true;
+  if (p.session.keyboard) {
+    if (w.input || w.inputHangUp) ReadKeyboard(p, w.inputHangUp && !w.input);
+    if (w.inputBroken) p.hungUp = true;
+  }
+  return w;
+}
+
+void DropDecodedKeys(TerminalParts& p) {
+  while (Decoded(p.keys.Next(p.Now()))) {
+  }
+  CountAnswers(p);
+}
+
+void DropKeyboardInput(TerminalParts& p) {
+  if (Wait(p.system, WaitSet{.input = 0}, 0).input) ReadKeyboard(p, false);
+  DropDecodedKeys(p);
+}
+
+bool AnswerMayCome(TerminalParts& p) {
+  return p.coloursAsked ||
+         (p.pacer.Outstanding() > 0 && (p.pacer.Answers() || p.pacer.Waiting(p.Now())));
+}
+
+void DrainAtEnd(TerminalParts& p, std::int64_t answersUntilMs) {
+  if (!p.HasDisplay() || p.hungUp) return;
+  // What the kernel already holds first: a paste that has begun there but was not read yet is
+  // drained as well.
+  if (p.session.keyboard) DropKeyboardInput(p);
+  const std::int64_t start = p.Now();
+  for (;;) {
+    const std::int64_t now = p.Now();
+    const bool answers = AnswerMayCome(p) && now < answersUntilMs;
+    const bool paste = p.session.keyboard && p.keys.InPaste() && now < start + kPasteDrainMs;
+    if (!answers && !paste) return;
+    const int fd = p.session.answersFd;
+    const Woken w = Wait(p.system, WaitSet{.input = fd}, 10);
+    if (w.error != 0) return;
+    if (!w.input) {
+      if (w.inputHangUp || w.inputBroken) return;
+      continue;
+    }
+    if (fd == p.Display()) {
+      ReadAnswers(p);
+    } else {
+      ReadKeyboard(p, false);
+      DropDecodedKeys(p);
+    }
+  }
+}
+
+}  // namespace console::tty

@@ -1,0 +1,72 @@
+// The terminal's life cycle: see life_cycle.h.
+#include "console/terminal/life_cycle.h"
+
+#include <signal.h>
+
+#include "console/terminal/ending.h"
+#include "console/terminal/input.h"
+#include "console/terminal/presenter.h"
+
+namespace console::tty {
+namespace {
+
+[[noreturn]] void End(TerminalParts& p, const View& view, int sig) {
+  if (!p.givenBack) {
+    p.givenBack = true;
+    GiveBackNow(p, view, Ending::kBelowPage, true, true);
+  }
+  EndBySignal(p.system, sig);
+}
+
+void Stop(TerminalParts& p, const View& view) {
+  // The shell's line about the stop goes below the picture, not into it.
+  GiveBackNow(p, view, Ending::kBelowPage, true, true);
+  p.system.StopHere();
+  TakeSignals(p);
+  // A terminating signal that came while stopped wins over the repaint.
+  if (p.signals.terminating != 0) EndBySignal(p.system, p.signals.terminating);
+  p.signals.continued = true;
+}
+
+void Resized(TerminalParts& p) {
+  const int oldCols = p.cols;
+  const int oldRows = p.rows;
+  const bool wasSmall = p.tooSmall;
+  MeasureSize(p);
+  // A terminal may clear or move its cells when it changes size, and one that drops cells when
+  // it narrows has lost them even when the size came straight back: the kernel's signal that a
+  // size was set repaints the whole page whatever the size measures now.
+  if (p.cols != oldCols || p.rows != oldRows || p.signals.sizeWasSet || (wasSmall && !p.tooSmall)) {
+    p.renderer.Invalidate();
+    p.noticeShown = false;
+  }
+  p.signals.sizeWasSet = false;
+  KeepRunSettings(p);
+}
+
+}  // namespace
+
+void HandleSignals(TerminalParts& p, const View& view) {
+  TakeSignals(p);
+  if (p.hungUp && p.signals.terminating == 0) p.signals.terminating = SIGHUP;
+  if (p.signals.terminating != 0) End(p, view, p.signals.terminating);
+  if (p.signals.stop) {
+    p.signals.stop = false;
+    p.signals.resized = false;
+    Stop(p, view);
+  }
+  if (p.signals.continued) {
+    // The shell may have changed the settings: the modes again, and the whole page. A continue
+    // that came while the settings went back (a stop in the background ends at the foreground's
+    // continue) is the same one.
+    EnterModes(p);
+    TakeSignals(p);
+    p.signals.continued = false;
+  }
+  if (p.signals.resized) {
+    p.signals.resized = false;
+    Resized(p);
+  }
+}
+
+}  // namespace console::tty

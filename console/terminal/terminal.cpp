@@ -1,0 +1,108 @@
+// The terminal: the display interface over the terminal layer's jobs (terminal_parts.h).
+#include "console/terminal/terminal.h"
+
+#include <stdexcept>
+
+#include "console/terminal/ending.h"
+#include "console/terminal/failure_wait.h"
+#include "console/terminal/key_loops.h"
+#include "console/terminal/posix_system.h"
+#include "console/terminal/presenter.h"
+#include "console/terminal/terminal_parts.h"
+
+namespace console {
+namespace {
+
+// The signals' state and the crash path's data are the process's: one terminal at a time.
+bool gTerminalAlive = false;
+
+// Takes the terminal over: the settings kept, the output attached, the signals caught, the crash
+// path armed, the modes for the run. Nothing is left changed when it throws.
+void TakeOver(tty::TerminalParts& p) {
+  const tty::Session& s = p.session;
+  if (s.keyboard) p.settings.Keep(0, tty::LineMode::kRaw);
+  if (p.HasDisplay() && !s.sameTerminal) p.settings.Keep(p.Display(), tty::LineMode::kQuiet);
+  if (p.HasDisplay()) {
+    if (const int result = p.out.Attach(p.Display()); result != 0) {
+      throw TerminalUnusable("cannot make the terminal's output wait for nothing");
+    }
+  }
+  p.system.CatchSignals();
+  try {
+    tty::System::CrashUndo undo;
+    if (p.HasDisplay()) {
+      undo.fd = p.Display();
+      undo.bytes = p.modes.undo.data();
+      undo.length = p.modes.undo.size();
+    }
+    p.settings.FillCrashUndo(undo);
+    p.system.ArmCrashUndo(undo);
+    tty::EnterModes(p);
+    tty::AskForColours(p);
+  } catch (...) {
+    p.system.ArmCrashUndo({});
+    p.system.ReleaseSignals();
+    throw;
+  }
+}
+
+}  // namespace
+
+TerminalUnusable::TerminalUnusable(const std::string& why) : DisplayFailure(why) {}
+
+Terminal::Terminal(TerminalOptions options) : ownSystem_(std::make_unique<tty::PosixSystem>()) {
+  Start(*ownSystem_, options);
+}
+
+Terminal::Terminal(tty::System& system, TerminalOptions options) {
+  Start(system, options);
+}
+
+void Terminal::Start(tty::System& system, TerminalOptions options) {
+  if (gTerminalAlive) throw std::logic_error("one terminal at a time");
+  p_ = std::make_unique<tty::TerminalParts>(system, tty::OpenSession(system), options);
+  TakeOver(*p_);
+  gTerminalAlive = true;
+}
+
+Terminal::~Terminal() {
+  if (!p_->givenBack) {
+    p_->givenBack = true;
+    tty::GiveBackNow(*p_, View{PageImage{}, kRows, 1, false}, tty::Ending::kAtCursor, false);
+  }
+  p_->system.ArmCrashUndo({});
+  p_->system.ReleaseSignals();
+  p_.reset();
+  gTerminalAlive = false;
+}
+
+std::string Terminal::ReadKey(const View& view) {
+  return p_->session.keyboard ? tty::ReadKeyboardKey(*p_, view) : tty::ReadRedirectedKey(*p_, view);
+}
+
+void Terminal::Show(const View& view) {
+  tty::Present(*p_, view);
+}
+
+void Terminal::ReportFailure(const View& view, std::string_view report) {
+  tty::ShowFailureReport(*p_, view, report);
+}
+
+void Terminal::GiveBack(const View& view) {
+  if (p_->givenBack) {
+    // After the failure report only the settings are put back, once more.
+    p_->settings.Restore();
+    return;
+  }
+  p_->givenBack = true;
+  // After the end of piped keys the shell's line starts below the page; the end of the program
+  // leaves the cursor where its last clear put it.
+  const tty::Ending ending = p_->endOfInput ? tty::Ending::kBelowPage : tty::Ending::kAtCursor;
+  tty::GiveBackNow(*p_, view, ending, true);
+}
+
+Cell Terminal::LastClick() const {
+  return p_->lastClick;
+}
+
+}  // namespace console
