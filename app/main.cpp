@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
       break;
   }
   try {
-    console::TerminalOptions options;
+    console::terminal::TerminalOptions options;
     options.mouse = !line.noMouse;
-    console::Terminal terminal(options);
+    console::terminal::Terminal terminal(options);
     console::Console console(terminal);
     app::Program program(console);
     return app::Run(terminal, console, [&] { app::Main(program); });

@@ -10,7 +10,8 @@
 
 namespace app {
 
-int Run(console::Io& display, const console::Console& console, const std::function<void()>& body) {
+int Run(console::Display& display, const console::Console& console,
+        const std::function<void()>& body) {
   using console::Module;
   using console::RunTimeFailure;
   int status = 0;

@@ -14,6 +14,7 @@ namespace app {
 // report on the display and gives 255, console::ProgramExit gives its status, a normal return
 // 0; the end-of-program steps run on the display in every case, with the console's view as it
 // is then. Running out of memory is the failure "Out of string space".
-int Run(console::Io& display, const console::Console& console, const std::function<void()>& body);
+int Run(console::Display& display, const console::Console& console,
+        const std::function<void()>& body);
 
 }  // namespace app

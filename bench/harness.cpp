@@ -40,7 +40,7 @@
 #include "support/model_terminal.h"
 #include "support/pty.h"
 #include "support/reading_side.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 #include "support/utf8.h"
 
 #ifndef TOLLVAN1_PATH
@@ -360,7 +360,7 @@ std::size_t CompletePrefix(std::string_view s) {
 // the model terminal then takes from it.
 struct Profile {
   const char* name;
-  console::ColourProfile profile;
+  console::render::ColourProfile profile;
   std::vector<std::string> environment;
 };
 
@@ -368,22 +368,22 @@ struct Profile {
 // comes from the caller's terminal.
 const std::vector<Profile> kProfiles = {
     {"16 colours   (TERM=xterm, COLORTERM empty)",
-     console::ColourProfile::k16,
+     console::render::ColourProfile::k16,
      {"TERM=xterm", "COLORTERM=", "NO_COLOR=", "XTERM_VERSION=", "MLTERM="}},
     {"256 colours  (TERM=xterm-256color, COLORTERM empty)",
-     console::ColourProfile::k256,
+     console::render::ColourProfile::k256,
      {"TERM=xterm-256color", "COLORTERM=", "NO_COLOR=", "XTERM_VERSION=", "MLTERM="}},
     {"direct colour (TERM=xterm-256color, COLORTERM=truecolor)",
-     console::ColourProfile::kDirect,
+     console::render::ColourProfile::kDirect,
      {"TERM=xterm-256color", "COLORTERM=truecolor", "NO_COLOR=", "XTERM_VERSION=", "MLTERM="}},
     {"monochrome   (TERM=xterm, NO_COLOR=1)",
-     console::ColourProfile::kMono,
+     console::render::ColourProfile::kMono,
      {"TERM=xterm", "COLORTERM=", "NO_COLOR=1", "XTERM_VERSION=", "MLTERM="}},
 };
 
 class Screen {
  public:
-  explicit Screen(console::ColourProfile profile = console::ColourProfile::k16)
+  explicit Screen(console::render::ColourProfile profile = console::render::ColourProfile::k16)
       : profile_(profile) {
     model_.AcceptSgr(ModelTerminal::ProfileSgr(profile));
   }
@@ -416,7 +416,7 @@ class Screen {
   }
 
  private:
-  console::ColourProfile profile_;
+  console::render::ColourProfile profile_;
   ModelTerminal model_;
   std::string pending_;
 };
@@ -426,7 +426,7 @@ class Screen {
 // The page the program shows once it has taken the keys (PC key results) and waits for the
 // next: the program's own code, run on a scripted keyboard.
 PageImage PageAfter(const std::vector<std::string>& keys) {
-  testing_support::ScriptedIo io(keys);
+  testing_support::ScriptedDisplay io(keys);
   console::Console con(io);
   app::Program program(con);
   app::Run(io, con, [&] { app::Main(program); });
@@ -893,9 +893,9 @@ bool MeasureProfile(Samples& s, const Options& o, std::size_t which) {
 
 // A keyboard that hands out a key script a byte a key and draws nothing: the key script is
 // first run on the program's own code, to see that its e is what ends it.
-class ScriptIo final : public console::Io {
+class ScriptDisplay final : public console::Display {
  public:
-  explicit ScriptIo(std::string_view keys) : keys_(keys) {}
+  explicit ScriptDisplay(std::string_view keys) : keys_(keys) {}
   std::string ReadKey(const console::View&) override {
     if (next_ >= keys_.size()) throw console::ProgramExit{0};
     return std::string(1, keys_[next_++]);
@@ -939,7 +939,7 @@ bool MeasureHeadless(Samples& s, const Options& o) {
   {
     // On the program's own code, with one key more after the e: the e must end the run.
     const std::string check = script + "b";
-    ScriptIo io(check);
+    ScriptDisplay io(check);
     console::Console con(io);
     app::Program program(con);
     const int status = app::Run(io, con, [&] { app::Main(program); });
@@ -1521,7 +1521,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tollvan1-bench: %s is not an executable program\n", o.program.c_str());
     return 2;
   }
-  const console::ScopedSignal quietPipes(SIGPIPE, SIG_IGN);
+  const console::terminal::ScopedSignal quietPipes(SIGPIPE, SIG_IGN);
   o.printfPath = OnPath("printf");
 
   Samples s;

@@ -15,7 +15,7 @@
 #include "support/link_scenario.h"
 #include "support/pty.h"
 #include "support/queued_link.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 namespace bench {
 namespace {
@@ -35,7 +35,7 @@ double Ms(Clock::duration d) {
 
 // The page the program's own console holds after the keys.
 console::PageImage PageAfter(const std::vector<std::string>& keys) {
-  testing_support::ScriptedIo io(keys);
+  testing_support::ScriptedDisplay io(keys);
   console::Console con(io);
   app::Program program(con);
   app::Run(io, con, [&] { app::Main(program); });

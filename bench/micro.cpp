@@ -24,9 +24,9 @@ using console::PageImage;
 // renderer on every update and throws its bytes away: the work of a real update without the
 // write. (The tests' scripted keyboard keeps a copy of the page at every read, which would be
 // measured too.)
-class LoopIo final : public console::Io {
+class LoopDisplay final : public console::Display {
  public:
-  explicit LoopIo(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  explicit LoopDisplay(std::vector<std::string> keys) : keys_(std::move(keys)) {}
   std::string ReadKey(const console::View& view) override {
     Show(view);
     std::string key = keys_[next_];
@@ -46,7 +46,7 @@ class LoopIo final : public console::Io {
  private:
   std::vector<std::string> keys_;
   std::size_t next_ = 0;
-  console::Renderer renderer_;
+  console::render::Renderer renderer_;
   std::string frame_;
 };
 
@@ -54,7 +54,7 @@ const std::string kDown(console::kKeyDown);
 
 // WriteText of a full row: 80 characters from column 1.
 void BM_WriteTextFullRow(benchmark::State& state) {
-  LoopIo io({"\r"});
+  LoopDisplay io({"\r"});
   console::Console con(io);
   const std::string row(80, '\xB0');
   int r = 1;
@@ -69,7 +69,7 @@ void BM_WriteTextFullRow(benchmark::State& state) {
 BENCHMARK(BM_WriteTextFullRow);
 
 void BM_SaveScreen(benchmark::State& state) {
-  LoopIo io({"\r"});
+  LoopDisplay io({"\r"});
   console::Console con(io);
   scrnsub::ScreenSaveArea area{};
   const std::int16_t slot = 1;
@@ -81,7 +81,7 @@ void BM_SaveScreen(benchmark::State& state) {
 BENCHMARK(BM_SaveScreen);
 
 void BM_RestoreScreen(benchmark::State& state) {
-  LoopIo io({"\r"});
+  LoopDisplay io({"\r"});
   console::Console con(io);
   scrnsub::ScreenSaveArea area{};
   const std::int16_t slot = 1;
@@ -97,7 +97,7 @@ BENCHMARK(BM_RestoreScreen);
 void BM_PopupMenu(benchmark::State& state) {
   std::vector<std::string> keys(static_cast<std::size_t>(state.range(0)), kDown);
   keys.push_back("\r");
-  LoopIo io(keys);
+  LoopDisplay io(keys);
   console::Console con(io);
   app::Program program(con);
   app::DrawStartupScreen(program);
@@ -137,20 +137,20 @@ void PutRow(PageImage& page, int row, std::uint8_t code, std::uint8_t attribute)
 }
 
 // The colour profile a renderer benchmark runs in: its argument, 0 to 3.
-console::ColourProfile ProfileOf(const benchmark::State& state) {
-  static constexpr console::ColourProfile kProfiles[] = {
-      console::ColourProfile::k16, console::ColourProfile::k256, console::ColourProfile::kDirect,
-      console::ColourProfile::kMono};
+console::render::ColourProfile ProfileOf(const benchmark::State& state) {
+  static constexpr console::render::ColourProfile kProfiles[] = {
+      console::render::ColourProfile::k16, console::render::ColourProfile::k256,
+      console::render::ColourProfile::kDirect, console::render::ColourProfile::kMono};
   return kProfiles[state.range(0)];
 }
 
 // The renderer brought from one page to the other and back.
 void RenderAlternating(benchmark::State& state, const PageImage& a, const PageImage& b) {
-  console::Renderer renderer(ProfileOf(state));
+  console::render::Renderer renderer(ProfileOf(state));
   const console::View va{a, 1, 1, false};
   const console::View vb{b, 1, 1, false};
   std::string out;
-  out.reserve(console::Renderer::kFrameBytes);
+  out.reserve(console::render::Renderer::kFrameBytes);
   renderer.Update(va, out);
   std::size_t bytes = 0;
   bool flip = false;
@@ -192,9 +192,9 @@ BENCHMARK(BM_RenderUnchangedPage)->ArgName("profile")->DenseRange(0, 3);
 // The first frame: all 2000 cells from an unknown terminal.
 void BM_RenderFirstFrame(benchmark::State& state) {
   const PageImage a = Filled(0xB0, 0x17);
-  console::Renderer renderer(ProfileOf(state));
+  console::render::Renderer renderer(ProfileOf(state));
   std::string out;
-  out.reserve(console::Renderer::kFrameBytes);
+  out.reserve(console::render::Renderer::kFrameBytes);
   std::size_t bytes = 0;
   for (auto _ : state) {
     renderer.Invalidate();

@@ -24,9 +24,9 @@ void CheckEvent(const MouseEvent& e, std::string_view input) {
 }
 
 void CheckCapabilities(KeyDecoder& d, std::string_view input) {
-  const std::vector<console::Capability> caps = d.TakeCapabilities();
+  const std::vector<console::keys::Capability> caps = d.TakeCapabilities();
   Check(caps.size() <= KeyDecoder::kMaxCapabilities, "capability answers bounded", input);
-  for (const console::Capability& c : caps) {
+  for (const console::keys::Capability& c : caps) {
     Check(c.name.size() <= 32 && (!c.value || c.value->size() <= 256), "a capability answer's size",
           input);
     Check(c.present || !c.value, "a capability it has not has no value", input);

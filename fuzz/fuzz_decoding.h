@@ -13,8 +13,8 @@
 
 namespace keys_fuzz {
 
-using console::KeyDecoder;
-using console::MouseEvent;
+using console::keys::KeyDecoder;
+using console::keys::MouseEvent;
 using Keys = std::vector<std::string>;
 using Events = std::vector<MouseEvent>;
 

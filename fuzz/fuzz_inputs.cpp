@@ -9,7 +9,7 @@
 namespace keys_fuzz {
 namespace {
 
-using console::KeyDecoder;
+using console::keys::KeyDecoder;
 
 // The same with only ASCII bytes, for a string ended by ST, which a UTF-8 character left open
 // at the end would take as its own byte.

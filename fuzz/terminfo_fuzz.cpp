@@ -25,7 +25,7 @@ void Check(bool ok, const char* rule, std::string_view input) {
   if (!ok) Broken(rule, input);
 }
 
-bool Same(const console::EntryFacts& a, const console::EntryFacts& b) {
+bool Same(const console::terminfo::EntryFacts& a, const console::terminfo::EntryFacts& b) {
   return a.addressesCursor == b.addressesCursor && a.colors == b.colors && a.u9 == b.u9;
 }
 
@@ -33,7 +33,7 @@ bool Same(const console::EntryFacts& a, const console::EntryFacts& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::optional<console::EntryFacts> facts = console::ReadEntry(input);
+  const std::optional<console::terminfo::EntryFacts> facts = console::terminfo::ReadEntry(input);
   if (!facts) return 0;
   const auto magic = size >= 2 ? data[0] | data[1] << 8 : 0;
   Check(size >= 12 && (magic == 0432 || magic == 01036), "an entry without a header", input);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The input again with its first half after it, as an extended part would follow.
   const std::string longer = std::string(input) + std::string(input.substr(0, size / 2)) + "\x01";
-  const std::optional<console::EntryFacts> again = console::ReadEntry(longer);
+  const std::optional<console::terminfo::EntryFacts> again = console::terminfo::ReadEntry(longer);
   Check(again && Same(*facts, *again), "bytes after the entry changed its facts", input);
   return 0;
 }

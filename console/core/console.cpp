@@ -1,4 +1,5 @@
-// The page and its operations. No I/O: the display is brought up to date through the Io.
+// The page and its operations. No I/O: the display is brought up to date through the display
+// interface.
 #include "console/core/console.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@ namespace console {
 
 class Console {
  public:
-  explicit Console(Io& io) : io_(io) {}
+  explicit Console(Display& display) : display_(display) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -34,7 +34,7 @@ class Console {
   void KeyLabelsOff();
 
   // The next key result (0 to 2 bytes); empty when no key is waiting.
-  std::string ReadKey() { return io_.ReadKey(CurrentView()); }
+  std::string ReadKey() { return display_.ReadKey(CurrentView()); }
 
   // Block access to the page: a copy changes the cells only.
   const PageImage& Page() const { return page_; }
@@ -58,18 +58,18 @@ class Console {
   void RestCursorAt(Cell cell) { rest_ = cell; }
   Cell CursorRest() const { return rest_; }
   // The cell of the last click that ReadKey gave as kKeyClick.
-  Cell LastClick() const { return io_.LastClick(); }
+  Cell LastClick() const { return display_.LastClick(); }
 
   View CurrentView() const { return View{page_, cursorRow_, cursorCol_, cursorVisible_, rest_}; }
   // Brings the display up to date with the page.
-  void Present() { io_.Show(CurrentView()); }
+  void Present() { display_.Show(CurrentView()); }
 
  private:
   void LineEnd();
   void Scroll();
   void BlankRow(int row);
 
-  Io& io_;
+  Display& display_;
   PageImage page_{};
   int foreground_ = 7;
   int background_ = 0;

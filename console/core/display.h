@@ -36,9 +36,9 @@ struct View {
   Cell rest{};
 };
 
-class Io {
+class Display {
  public:
-  virtual ~Io() = default;
+  virtual ~Display() = default;
   // The next key result of 0, 1 or 2 bytes; empty when no key is waiting. Before it waits for
   // input it brings the display up to date with the view.
   virtual std::string ReadKey(const View& view) = 0;

@@ -13,7 +13,7 @@ inline constexpr std::string_view kKeyDown{"\0P", 2};  // 0, 80
 inline constexpr std::string_view kKeyEnter{"\r", 1};  // 13, the main Enter and the keypad's
 inline constexpr std::string_view kKeyEscape{"\x1b", 1};
 // A left click of the mouse, beyond the PC's keys: 0, then 255, a code no PC key gives. The
-// display tells which cell was clicked (Io::LastClick).
+// display tells which cell was clicked (Display::LastClick).
 inline constexpr std::string_view kKeyClick{"\0\xFF", 2};
 
 // UpperCase: bytes 97 to 122 become 32 lower; every other byte is copied.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace console {
+namespace console::keys {
 
 struct Capability {
   // The name, hex-decoded ("RGB", "Co"); empty when a "not there" answer named none.
@@ -19,4 +19,4 @@ struct Capability {
   bool operator==(const Capability&) const = default;
 };
 
-}  // namespace console
+}  // namespace console::keys

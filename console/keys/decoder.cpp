@@ -15,7 +15,7 @@
 #include "console/keys/skip.h"
 #include "console/keys/step.h"
 
-namespace console {
+namespace console::keys {
 namespace {
 
 KeyDecoder::Result Pending(std::int64_t deadlineMs) {
@@ -255,4 +255,4 @@ void KeyDecoder::Compact() {
   head_ = 0;
 }
 
-}  // namespace console
+}  // namespace console::keys

@@ -64,10 +64,9 @@
 #include "console/keys/mouse_event.h"
 #include "console/keys/utf8_position.h"
 
-namespace console {
-namespace keys {
+namespace console::keys {
+
 struct Step;
-}  // namespace keys
 
 class KeyDecoder {
  public:
@@ -175,4 +174,4 @@ class KeyDecoder {
   bool reportMouse_ = false;
 };
 
-}  // namespace console
+}  // namespace console::keys

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace console {
+namespace console::keys {
 
 struct MouseEvent {
   enum class Kind : std::uint8_t {
@@ -33,4 +33,4 @@ struct MouseEvent {
   bool operator==(const MouseEvent&) const = default;
 };
 
-}  // namespace console
+}  // namespace console::keys

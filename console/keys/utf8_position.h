@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-namespace console {
+namespace console::keys {
 
 struct Utf8Position {
   std::uint8_t pending = 0;  // continuation bytes still due; 0 between characters
   std::uint8_t lead = 0;     // the character's first byte
 };
 
-}  // namespace console
+}  // namespace console::keys

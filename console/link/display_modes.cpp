@@ -5,7 +5,7 @@
 
 #include "console/render/renderer.h"
 
-namespace console::tty {
+namespace console::link {
 namespace {
 
 struct DisplayMode {
@@ -27,8 +27,8 @@ constexpr DisplayMode kModes[] = {
 
 ModeSequences BuildModes(const ModeChoice& choice) {
   ModeSequences s;
-  s.enter.append(Renderer::EnterSequence());
-  s.undo.append(Renderer::GiveBackSequence());
+  s.enter.append(render::Renderer::EnterSequence());
+  s.undo.append(render::Renderer::GiveBackSequence());
   for (const DisplayMode& mode : kModes) {
     if (mode.mouse && !choice.mouse) continue;
     s.enter.append(mode.on);
@@ -37,4 +37,4 @@ ModeSequences BuildModes(const ModeChoice& choice) {
   return s;
 }
 
-}  // namespace console::tty
+}  // namespace console::link

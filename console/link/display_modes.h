@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace console::tty {
+namespace console::link {
 
 // Which of the optional modes a run switches on.
 struct ModeChoice {
@@ -22,4 +22,4 @@ struct ModeSequences {
 
 ModeSequences BuildModes(const ModeChoice& choice);
 
-}  // namespace console::tty
+}  // namespace console::link

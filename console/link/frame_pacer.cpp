@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace console::tty {
+namespace console::link {
 
 void FramePacer::Asked(std::int64_t nowMs, std::size_t bytes) {
   sent_ += bytes;
@@ -50,4 +50,4 @@ void FramePacer::Forget() {
   shownTo_ = sent_;
 }
 
-}  // namespace console::tty
+}  // namespace console::link

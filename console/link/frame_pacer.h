@@ -14,7 +14,7 @@
 
 #include "console/core/waits.h"
 
-namespace console::tty {
+namespace console::link {
 
 // The device attributes request sent after each frame.
 inline constexpr std::string_view kDeviceAttributesRequest = "\x1b[c";
@@ -71,4 +71,4 @@ class FramePacer {
   std::int64_t longestRoundTripMs_ = -1;
 };
 
-}  // namespace console::tty
+}  // namespace console::link

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace console {
+namespace console::render {
 
 // How the attribute bytes are sent to the terminal.
 enum class ColourProfile : std::uint8_t {
@@ -99,4 +99,4 @@ inline ColourProfile WithCapabilities(ColourProfile chosen,
   return chosen;
 }
 
-}  // namespace console
+}  // namespace console::render

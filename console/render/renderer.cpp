@@ -13,7 +13,7 @@
 #include "console/render/colour_sequences.h"
 #include "console/render/cursor_moves.h"
 
-namespace console {
+namespace console::render {
 namespace {
 
 using render::AppendMove;
@@ -253,4 +253,4 @@ void Renderer::PlaceCursor(const View& view, std::string& out) {
   MoveTo(ClampInt(row, 1, kRows), ClampInt(col, 1, kCols), out);
 }
 
-}  // namespace console
+}  // namespace console::render

@@ -16,7 +16,7 @@
 #include "console/core/page.h"
 #include "console/render/colour_profile.h"
 
-namespace console {
+namespace console::render {
 
 class Renderer {
  public:
@@ -83,4 +83,4 @@ class Renderer {
   bool cursorShown_ = false;
 };
 
-}  // namespace console
+}  // namespace console::render

@@ -7,7 +7,7 @@
 #include "console/core/waits.h"
 #include "console/terminal/input.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 // The answers on their way, until deadlineMs: none is left for the shell. Not when the program
@@ -52,9 +52,9 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
     // The modes are undone before the cursor leaves the page, so that the line below it comes
     // up in the terminal's own colours.
     p.frame += p.modes.undo;
-    p.renderer.GiveBack(
-        view, p.frame,
-        ending == Ending::kBelowPage ? Renderer::Ending::kBelowPage : Renderer::Ending::kAtCursor);
+    p.renderer.GiveBack(view, p.frame,
+                        ending == Ending::kBelowPage ? render::Renderer::Ending::kBelowPage
+                                                     : render::Renderer::Ending::kAtCursor);
     p.out.Send(p.frame);
     p.out.FlushUntil(p.Now() + kLastWriteMs);
   }
@@ -63,4 +63,4 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
   p.settings.Restore();
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -7,7 +7,7 @@
 #include "console/core/display.h"
 #include "console/terminal/terminal_parts.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // Where the terminal's cursor is left for the shell.
 enum class Ending {
@@ -24,4 +24,4 @@ std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt);
 void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
                  bool prompt = false);
 
-}  // namespace console::tty
+}  // namespace console::terminal

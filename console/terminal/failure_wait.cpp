@@ -8,7 +8,7 @@
 #include "console/terminal/input.h"
 #include "console/terminal/settings_guard.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 // Writes everything to a descriptor that may be a pipe or a file (the report on a redirected
@@ -37,7 +37,7 @@ termios WaitSettings(termios settings) {
 // signals that do not end the program neither end the wait nor make it spin.
 void AwaitOneKey(TerminalParts& p) {
   for (bool got = false; p.signals.terminating == 0;) {
-    const int timeout = got ? static_cast<int>(KeyDecoder::kEscapeWaitMs) : -1;
+    const int timeout = got ? static_cast<int>(keys::KeyDecoder::kEscapeWaitMs) : -1;
     const Woken w = Wait(p.system, WaitSet{.input = 0, .wake = p.system.WakeFd()}, timeout);
     if (w.timedOut || w.error != 0) return;
     if (w.signal) TakeSignals(p);
@@ -94,4 +94,4 @@ void ShowFailureReport(TerminalParts& p, const View& view, std::string_view repo
   if (p.signals.terminating != 0) EndBySignal(system, p.signals.terminating);
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -9,8 +9,8 @@
 #include "console/core/display.h"
 #include "console/terminal/terminal_parts.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 void ShowFailureReport(TerminalParts& p, const View& view, std::string_view report);
 
-}  // namespace console::tty
+}  // namespace console::terminal

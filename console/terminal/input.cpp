@@ -7,17 +7,17 @@
 #include "console/core/waits.h"
 #include "console/terminal/presenter.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 // The decoder gave a key or a mouse event (both dropped where this is asked).
-bool Decoded(const KeyDecoder::Result& r) {
-  return r.status == KeyDecoder::Status::kKey || r.status == KeyDecoder::Status::kMouse;
+bool Decoded(const keys::KeyDecoder::Result& r) {
+  return r.status == keys::KeyDecoder::Status::kKey || r.status == keys::KeyDecoder::Status::kMouse;
 }
 
 // Reads what a descriptor holds into a decoder, while the wait says there is more. The result
 // of the last read: bytes, 0 at its end or -errno.
-long ReadInto(TerminalParts& p, int fd, KeyDecoder& decoder) {
+long ReadInto(TerminalParts& p, int fd, keys::KeyDecoder& decoder) {
   char buffer[512];
   for (;;) {
     const long n = p.system.Read(fd, buffer, sizeof buffer);
@@ -124,4 +124,4 @@ void DrainAtEnd(TerminalParts& p, std::int64_t answersUntilMs) {
   }
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

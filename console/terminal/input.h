@@ -7,7 +7,7 @@
 #include "console/terminal/terminal_parts.h"
 #include "console/terminal/waiter.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // Takes the signals that came into the flags not acted on yet.
 void TakeSignals(TerminalParts& p);
@@ -29,4 +29,4 @@ bool AnswerMayCome(TerminalParts& p);
 // way until answersUntilMs, and for the rest of a paste.
 void DrainAtEnd(TerminalParts& p, std::int64_t answersUntilMs);
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -15,7 +15,7 @@
 #include "console/terminal/life_cycle.h"
 #include "console/terminal/presenter.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 constexpr char kCtrlC = '\x03';
@@ -33,13 +33,13 @@ constexpr char kCtrlC = '\x03';
 
 // What a mouse event is as a key: the wheel moves as Up and Down, a left click is kKeyClick at
 // its cell; a release, a drag and the other buttons are nothing.
-std::string MouseKey(TerminalParts& p, const MouseEvent& event) {
+std::string MouseKey(TerminalParts& p, const keys::MouseEvent& event) {
   switch (event.kind) {
-    case MouseEvent::Kind::kWheelUp:
+    case keys::MouseEvent::Kind::kWheelUp:
       return std::string(kKeyUp);
-    case MouseEvent::Kind::kWheelDown:
+    case keys::MouseEvent::Kind::kWheelDown:
       return std::string(kKeyDown);
-    case MouseEvent::Kind::kPress:
+    case keys::MouseEvent::Kind::kPress:
       if (event.button != 0) return {};
       p.lastClick = Cell{event.row, event.col};
       return std::string(kKeyClick);
@@ -65,14 +65,14 @@ std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
     if (!justWaited) {
       if (const Woken w = WaitOnce(p, 0); w.error != 0) Unusable("cannot wait for keys", w.error);
     }
-    KeyDecoder::Result r = p.keys.Next(p.Now());
+    keys::KeyDecoder::Result r = p.keys.Next(p.Now());
     CountAnswers(p);
-    if (r.status == KeyDecoder::Status::kMouse) {
+    if (r.status == keys::KeyDecoder::Status::kMouse) {
       std::string key = MouseKey(p, r.mouse);
       if (!key.empty() && !p.tooSmall) return key;
       continue;
     }
-    if (r.status == KeyDecoder::Status::kKey) {
+    if (r.status == keys::KeyDecoder::Status::kKey) {
       // Keys typed while the page cannot be seen are dropped; Ctrl-C ends the program.
       if (!p.tooSmall) return std::move(r.key);
       if (r.key.size() == 1 && r.key[0] == kCtrlC) EndWhileTooSmall(p, view);
@@ -81,11 +81,11 @@ std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
     Present(p, view);
     const std::int64_t now = p.Now();
     std::int64_t until = idleEnd;
-    if (r.status == KeyDecoder::Status::kNeedMore) until = std::min(until, r.deadlineMs);
+    if (r.status == keys::KeyDecoder::Status::kNeedMore) until = std::min(until, r.deadlineMs);
     if (const std::int64_t held = FrameHeldUntil(p, now); held != 0) {
       until = std::min(until, held);
     }
-    if (r.status != KeyDecoder::Status::kNeedMore && now >= idleEnd) {
+    if (r.status != keys::KeyDecoder::Status::kNeedMore && now >= idleEnd) {
       // A quiet moment: settings another program changed behind this one's back go back.
       KeepRunSettings(p);
       return {};
@@ -126,4 +126,4 @@ std::string ReadRedirectedKey(TerminalParts& p, const View& view) {
   }
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

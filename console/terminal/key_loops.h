@@ -9,11 +9,11 @@
 #include "console/core/display.h"
 #include "console/terminal/terminal_parts.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // The next key from the keyboard; empty when none came for a while (the caller asks again).
 std::string ReadKeyboardKey(TerminalParts& p, const View& view);
 // The next byte of redirected input as a key; its end throws ProgramExit.
 std::string ReadRedirectedKey(TerminalParts& p, const View& view);
 
-}  // namespace console::tty
+}  // namespace console::terminal

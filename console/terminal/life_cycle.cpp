@@ -7,7 +7,7 @@
 #include "console/terminal/input.h"
 #include "console/terminal/presenter.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 [[noreturn]] void End(TerminalParts& p, const View& view, int sig) {
@@ -69,4 +69,4 @@ void HandleSignals(TerminalParts& p, const View& view) {
   }
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -7,9 +7,9 @@
 #include "console/core/display.h"
 #include "console/terminal/terminal_parts.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // Acts on the signals that came since the last call.
 void HandleSignals(TerminalParts& p, const View& view);
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 bool SameRunFields(const termios& a, const termios& b) {
@@ -91,4 +91,4 @@ void LineSettings::FillCrashUndo(System::CrashUndo& undo) const {
   }
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

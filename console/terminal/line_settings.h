@@ -11,7 +11,7 @@
 #include "console/terminal/settings_guard.h"
 #include "console/terminal/system.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // How a terminal's line runs while the program runs.
 enum class LineMode {
@@ -50,4 +50,4 @@ class LineSettings {
   std::vector<Kept> kept_;
 };
 
-}  // namespace console::tty
+}  // namespace console::terminal

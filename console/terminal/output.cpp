@@ -7,7 +7,7 @@
 
 #include "console/terminal/waiter.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 int Output::Attach(int fd) {
   fd_ = fd;
@@ -67,4 +67,4 @@ void Output::FlushUntil(std::int64_t deadlineMs) {
   head_ = 0;
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -10,7 +10,7 @@
 
 #include "console/terminal/system.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 class Output {
  public:
@@ -44,4 +44,4 @@ class Output {
   bool gone_ = false;
 };
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -11,7 +11,7 @@
 
 #include "console/terminal/signals.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 // 0, or -errno when the call gave -1.
@@ -109,7 +109,7 @@ const char* PosixSystem::Getenv(const char* name) {
 }
 
 void PosixSystem::CatchSignals() {
-  if (!plumbing_) plumbing_ = std::make_unique<sig::Plumbing>();
+  if (!plumbing_) plumbing_ = std::make_unique<Plumbing>();
 }
 
 void PosixSystem::ReleaseSignals() {
@@ -129,11 +129,11 @@ void PosixSystem::StopHere() {
 }
 
 void PosixSystem::EndBySignal(int sig) {
-  sig::EndBySignal(sig);
+  terminal::EndBySignal(sig);
 }
 
 void PosixSystem::ArmCrashUndo(const CrashUndo& undo) {
-  sig::ArmCrashUndo(undo);
+  terminal::ArmCrashUndo(undo);
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -7,11 +7,9 @@
 
 #include "console/terminal/system.h"
 
-namespace console::sig {
-class Plumbing;
-}
+namespace console::terminal {
 
-namespace console::tty {
+class Plumbing;
 
 class PosixSystem final : public System {
  public:
@@ -51,7 +49,7 @@ class PosixSystem final : public System {
   void ArmCrashUndo(const CrashUndo& undo) override;
 
  private:
-  std::unique_ptr<sig::Plumbing> plumbing_;
+  std::unique_ptr<Plumbing> plumbing_;
 };
 
-}  // namespace console::tty
+}  // namespace console::terminal

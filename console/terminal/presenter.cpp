@@ -9,7 +9,7 @@
 #include "console/core/waits.h"
 #include "console/render/colour_profile.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 void ThrowOrHangUp(TerminalParts& p, int error, const char* what) {
@@ -57,22 +57,22 @@ void CountAnswers(TerminalParts& p) {
     --answers;
   }
   p.pacer.Answered(answers, p.Now());
-  std::vector<Capability> said = p.keys.TakeCapabilities();
-  for (Capability& c : p.answers.TakeCapabilities()) said.push_back(std::move(c));
+  std::vector<keys::Capability> said = p.keys.TakeCapabilities();
+  for (keys::Capability& c : p.answers.TakeCapabilities()) said.push_back(std::move(c));
   if (said.empty()) return;
-  std::vector<CapabilityAnswer> has;
-  for (const Capability& c : said) {
-    if (c.present) has.push_back(CapabilityAnswer{c.name, c.value});
+  std::vector<render::CapabilityAnswer> has;
+  for (const keys::Capability& c : said) {
+    if (c.present) has.push_back(render::CapabilityAnswer{c.name, c.value});
   }
   // More colours than the terminal's type says: the next update repaints the page in them.
-  const ColourProfile better = WithCapabilities(p.renderer.Profile(), has);
+  const render::ColourProfile better = render::WithCapabilities(p.renderer.Profile(), has);
   if (better != p.renderer.Profile()) p.renderer.UseProfile(better);
 }
 
 void AskForColours(TerminalParts& p) {
   if (!p.HasDisplay() || !p.session.askColours) return;
   p.frame.assign(kColoursRequest);
-  p.frame += kDeviceAttributesRequest;
+  p.frame += link::kDeviceAttributesRequest;
   p.coloursAsked = true;
   p.coloursUntilMs = p.Now() + kColoursWaitMs;
   p.out.Send(p.frame);
@@ -103,9 +103,9 @@ void Present(TerminalParts& p, const View& view) {
     p.renderer.Update(view, p.frame);
     if (p.frame.empty()) return;
   }
-  p.frame += kDeviceAttributesRequest;
+  p.frame += link::kDeviceAttributesRequest;
   p.pacer.Asked(now, p.frame.size());
   p.out.Send(p.frame);
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -6,7 +6,7 @@
 #include "console/core/display.h"
 #include "console/terminal/terminal_parts.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // Reads the terminal's size and whether the page fits.
 void MeasureSize(TerminalParts& p);
@@ -31,4 +31,4 @@ void AskForColours(TerminalParts& p);
 // to the last frame's request) may go without its answer; 0 when none is held for a time.
 std::int64_t FrameHeldUntil(const TerminalParts& p, std::int64_t nowMs);
 
-}  // namespace console::tty
+}  // namespace console::terminal

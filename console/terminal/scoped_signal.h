@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-namespace console {
+namespace console::terminal {
 
 class ScopedSignal {
  public:
@@ -55,4 +55,4 @@ class ScopedSignal {
   bool installed_ = false;
 };
 
-}  // namespace console
+}  // namespace console::terminal

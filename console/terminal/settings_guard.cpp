@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace console {
+namespace console::terminal {
 namespace {
 
 int PlainGet(int fd, termios& settings) {
@@ -54,4 +54,4 @@ int SettingsGuard::Restore() {
   return result;
 }
 
-}  // namespace console
+}  // namespace console::terminal

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace console {
+namespace console::terminal {
 
 class SettingsGuard {
  public:
@@ -42,4 +42,4 @@ class SettingsGuard {
   bool kept_ = false;
 };
 
-}  // namespace console
+}  // namespace console::terminal

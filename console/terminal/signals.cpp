@@ -14,7 +14,7 @@
 
 #include "console/terminal/scoped_signal.h"
 
-namespace console::sig {
+namespace console::terminal {
 namespace {
 
 volatile sig_atomic_t gTerminate = 0;
@@ -179,8 +179,8 @@ int Plumbing::WakeFd() const {
   return gInstalled->wake[0];
 }
 
-tty::SignalsSeen Plumbing::Take() {
-  tty::SignalsSeen seen;
+SignalsSeen Plumbing::Take() {
+  SignalsSeen seen;
   seen.terminating = gTerminate;
   seen.stop = gStop != 0;
   seen.continued = gContinued != 0;
@@ -217,7 +217,7 @@ void Plumbing::StopHere() {
   gContinued = 1;
 }
 
-void ArmCrashUndo(const tty::System::CrashUndo& undo) {
+void ArmCrashUndo(const System::CrashUndo& undo) {
   gCrashArmed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gCrash.fd = undo.fd;
@@ -253,4 +253,4 @@ void EndBySignal(int sig) {
   _exit(128 + sig);
 }
 
-}  // namespace console::sig
+}  // namespace console::terminal

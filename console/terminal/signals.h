@@ -13,7 +13,7 @@
 
 #include "console/terminal/system.h"
 
-namespace console::sig {
+namespace console::terminal {
 
 class Plumbing {
  public:
@@ -26,18 +26,18 @@ class Plumbing {
   // The pipe's reading end, readable after any caught signal; -1 when it could not be made.
   int WakeFd() const;
   // The flags of the signals that came since the last call; the pipe emptied.
-  tty::SignalsSeen Take();
+  SignalsSeen Take();
   // Stops the program as SIGTSTP would have, until it is continued.
   void StopHere();
 };
 
 // Publishes what a crash gives the terminal back with; a handler reads it only once it is
 // complete. Async-signal-safe to read; not to be called from a handler.
-void ArmCrashUndo(const tty::System::CrashUndo& undo);
+void ArmCrashUndo(const System::CrashUndo& undo);
 // What a crash would do now: the undo written and the settings put back. Async-signal-safe.
 void UndoAllNow();
 
 // Ends the program with the usual status of the signal, the terminal already given back.
 [[noreturn]] void EndBySignal(int sig);
 
-}  // namespace console::sig
+}  // namespace console::terminal

@@ -14,7 +14,7 @@
 #include "console/terminfo/answering_kinds.h"
 #include "console/terminfo/terminfo.h"
 
-namespace console::tty {
+namespace console::terminal {
 namespace {
 
 // Both descriptors name the controlling terminal. Comparing the devices would not do: a
@@ -63,11 +63,13 @@ std::string_view EnvOr(System& system, const char* name) {
 
 // The terminal type's entry, looked for where curses looks ($TERMINFO, ~/.terminfo,
 // $TERMINFO_DIRS, then the system's directories): the first whole entry found decides.
-std::optional<EntryFacts> FindEntry(System& system, std::string_view term) {
-  const TerminfoEnv env{EnvOr(system, "TERMINFO"), EnvOr(system, "HOME"),
-                        EnvOr(system, "TERMINFO_DIRS")};
-  for (const std::string& path : EntryPaths(term, env)) {
-    if (std::optional<EntryFacts> entry = ReadEntry(ReadSmallFile(system, path))) return entry;
+std::optional<terminfo::EntryFacts> FindEntry(System& system, std::string_view term) {
+  const terminfo::TerminfoEnv env{EnvOr(system, "TERMINFO"), EnvOr(system, "HOME"),
+                                  EnvOr(system, "TERMINFO_DIRS")};
+  for (const std::string& path : terminfo::EntryPaths(term, env)) {
+    if (std::optional<terminfo::EntryFacts> entry =
+            terminfo::ReadEntry(ReadSmallFile(system, path)))
+      return entry;
   }
   return std::nullopt;
 }
@@ -97,14 +99,15 @@ Session OpenSession(System& system) {
   if (!s.display) return s;
   const std::string_view term = EnvOr(system, "TERM");
   if (term == "dumb") throw TerminalUnusable("the terminal type \"dumb\" cannot show the page");
-  const std::optional<EntryFacts> entry = term.empty() ? std::nullopt : FindEntry(system, term);
+  const std::optional<terminfo::EntryFacts> entry =
+      term.empty() ? std::nullopt : FindEntry(system, term);
   if (entry && !entry->addressesCursor) {
     throw TerminalUnusable("the terminal type \"" + std::string(term) +
                            "\" has no cursor addressing and cannot show the page");
   }
   s.sameTerminal = s.keyboard && SameTerminal(system, 0, s.display.Get());
   s.answersFd = s.sameTerminal ? 0 : s.display.Get();
-  ProfileFacts facts;
+  render::ProfileFacts facts;
   facts.term = term;
   facts.colorterm = EnvOr(system, "COLORTERM");
   facts.noColor = EnvOr(system, "NO_COLOR");
@@ -112,11 +115,12 @@ Session OpenSession(System& system) {
   facts.mlterm = EnvOr(system, "MLTERM");
   facts.entryFound = entry.has_value();
   if (entry) facts.entryColours = entry->colors;
-  s.profile = ChooseProfile(facts);
-  s.answersExpected = KindAnswersRequest(term, entry ? entry->u9 : std::nullopt);
-  s.askColours = (XtermType(term) || MltermType(term)) &&
-                 (s.profile == ColourProfile::k16 || s.profile == ColourProfile::k256);
+  s.profile = render::ChooseProfile(facts);
+  s.answersExpected = terminfo::KindAnswersRequest(term, entry ? entry->u9 : std::nullopt);
+  s.askColours =
+      (render::XtermType(term) || render::MltermType(term)) &&
+      (s.profile == render::ColourProfile::k16 || s.profile == render::ColourProfile::k256);
   return s;
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

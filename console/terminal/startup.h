@@ -8,7 +8,7 @@
 #include "console/terminal/system.h"
 #include "console/terminal/unique_fd.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // What start-up found.
 struct Session {
@@ -18,7 +18,7 @@ struct Session {
   // Where the display's answers come in: standard input when it is the display's terminal,
   // otherwise the display itself (read only for its answers); -1 headless.
   int answersFd = -1;
-  ColourProfile profile = ColourProfile::k16;
+  render::ColourProfile profile = render::ColourProfile::k16;
   // The terminal's kind answers the device attributes request: frames wait for its first answer.
   bool answersExpected = false;
   // It is xterm or mlterm by its type, which can show more colours than the type says: it is
@@ -30,4 +30,4 @@ struct Session {
 // run on what it finds.
 Session OpenSession(System& system);
 
-}  // namespace console::tty
+}  // namespace console::terminal

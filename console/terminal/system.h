@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace console::tty {
+namespace console::terminal {
 
 // The signals that came since the last look, as flags set by the handlers.
 struct SignalsSeen {
@@ -91,4 +91,4 @@ class System {
   std::abort();
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -10,7 +10,7 @@
 #include "console/terminal/presenter.h"
 #include "console/terminal/terminal_parts.h"
 
-namespace console {
+namespace console::terminal {
 namespace {
 
 // The signals' state and the crash path's data are the process's: one terminal at a time.
@@ -18,10 +18,10 @@ bool gTerminalAlive = false;
 
 // Takes the terminal over: the settings kept, the output attached, the signals caught, the crash
 // path armed, the modes for the run. Nothing is left changed when it throws.
-void TakeOver(tty::TerminalParts& p) {
-  const tty::Session& s = p.session;
-  if (s.keyboard) p.settings.Keep(0, tty::LineMode::kRaw);
-  if (p.HasDisplay() && !s.sameTerminal) p.settings.Keep(p.Display(), tty::LineMode::kQuiet);
+void TakeOver(TerminalParts& p) {
+  const Session& s = p.session;
+  if (s.keyboard) p.settings.Keep(0, LineMode::kRaw);
+  if (p.HasDisplay() && !s.sameTerminal) p.settings.Keep(p.Display(), LineMode::kQuiet);
   if (p.HasDisplay()) {
     if (const int result = p.out.Attach(p.Display()); result != 0) {
       throw TerminalUnusable("cannot make the terminal's output wait for nothing");
@@ -29,7 +29,7 @@ void TakeOver(tty::TerminalParts& p) {
   }
   p.system.CatchSignals();
   try {
-    tty::System::CrashUndo undo;
+    System::CrashUndo undo;
     if (p.HasDisplay()) {
       undo.fd = p.Display();
       undo.bytes = p.modes.undo.data();
@@ -37,8 +37,8 @@ void TakeOver(tty::TerminalParts& p) {
     }
     p.settings.FillCrashUndo(undo);
     p.system.ArmCrashUndo(undo);
-    tty::EnterModes(p);
-    tty::AskForColours(p);
+    EnterModes(p);
+    AskForColours(p);
   } catch (...) {
     p.system.ArmCrashUndo({});
     p.system.ReleaseSignals();
@@ -50,17 +50,17 @@ void TakeOver(tty::TerminalParts& p) {
 
 TerminalUnusable::TerminalUnusable(const std::string& why) : DisplayFailure(why) {}
 
-Terminal::Terminal(TerminalOptions options) : ownSystem_(std::make_unique<tty::PosixSystem>()) {
+Terminal::Terminal(TerminalOptions options) : ownSystem_(std::make_unique<PosixSystem>()) {
   Start(*ownSystem_, options);
 }
 
-Terminal::Terminal(tty::System& system, TerminalOptions options) {
+Terminal::Terminal(System& system, TerminalOptions options) {
   Start(system, options);
 }
 
-void Terminal::Start(tty::System& system, TerminalOptions options) {
+void Terminal::Start(System& system, TerminalOptions options) {
   if (gTerminalAlive) throw std::logic_error("one terminal at a time");
-  p_ = std::make_unique<tty::TerminalParts>(system, tty::OpenSession(system), options);
+  p_ = std::make_unique<TerminalParts>(system, OpenSession(system), options);
   TakeOver(*p_);
   gTerminalAlive = true;
 }
@@ -68,7 +68,7 @@ void Terminal::Start(tty::System& system, TerminalOptions options) {
 Terminal::~Terminal() {
   if (!p_->givenBack) {
     p_->givenBack = true;
-    tty::GiveBackNow(*p_, View{PageImage{}, kRows, 1, false}, tty::Ending::kAtCursor, false);
+    GiveBackNow(*p_, View{PageImage{}, kRows, 1, false}, Ending::kAtCursor, false);
   }
   p_->system.ArmCrashUndo({});
   p_->system.ReleaseSignals();
@@ -77,15 +77,15 @@ Terminal::~Terminal() {
 }
 
 std::string Terminal::ReadKey(const View& view) {
-  return p_->session.keyboard ? tty::ReadKeyboardKey(*p_, view) : tty::ReadRedirectedKey(*p_, view);
+  return p_->session.keyboard ? ReadKeyboardKey(*p_, view) : ReadRedirectedKey(*p_, view);
 }
 
 void Terminal::Show(const View& view) {
-  tty::Present(*p_, view);
+  Present(*p_, view);
 }
 
 void Terminal::ReportFailure(const View& view, std::string_view report) {
-  tty::ShowFailureReport(*p_, view, report);
+  ShowFailureReport(*p_, view, report);
 }
 
 void Terminal::GiveBack(const View& view) {
@@ -97,12 +97,12 @@ void Terminal::GiveBack(const View& view) {
   p_->givenBack = true;
   // After the end of piped keys the shell's line starts below the page; the end of the program
   // leaves the cursor where its last clear put it.
-  const tty::Ending ending = p_->endOfInput ? tty::Ending::kBelowPage : tty::Ending::kAtCursor;
-  tty::GiveBackNow(*p_, view, ending, true);
+  const Ending ending = p_->endOfInput ? Ending::kBelowPage : Ending::kAtCursor;
+  GiveBackNow(*p_, view, ending, true);
 }
 
 Cell Terminal::LastClick() const {
   return p_->lastClick;
 }
 
-}  // namespace console
+}  // namespace console::terminal

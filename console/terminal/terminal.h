@@ -12,12 +12,10 @@
 
 #include "console/core/display.h"
 
-namespace console {
+namespace console::terminal {
 
-namespace tty {
 class System;
 struct TerminalParts;
-}  // namespace tty
 
 // The terminal cannot be used: at start, a terminal type without cursor addressing or a terminal
 // that may not be taken over (nothing has been drawn or changed); during the run, a call on it
@@ -30,7 +28,7 @@ struct TerminalOptions {
   bool mouse = true;  // take the mouse's clicks and wheel; false leaves the mouse to the terminal
 };
 
-class Terminal final : public Io {
+class Terminal final : public Display {
  public:
   // The start-up steps on the real system: raw mode, the display's modes, signals caught.
   // Without a controlling terminal and with keys from a file or pipe the console runs headless:
@@ -38,7 +36,7 @@ class Terminal final : public Io {
   // cannot run, and std::logic_error while another terminal is alive.
   explicit Terminal(TerminalOptions options = {});
   // The same on the given system, which outlives the terminal.
-  Terminal(tty::System& system, TerminalOptions options);
+  Terminal(System& system, TerminalOptions options);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -50,10 +48,10 @@ class Terminal final : public Io {
   Cell LastClick() const override;
 
  private:
-  void Start(tty::System& system, TerminalOptions options);
+  void Start(System& system, TerminalOptions options);
 
-  std::unique_ptr<tty::System> ownSystem_;
-  std::unique_ptr<tty::TerminalParts> p_;
+  std::unique_ptr<System> ownSystem_;
+  std::unique_ptr<TerminalParts> p_;
 };
 
-}  // namespace console
+}  // namespace console::terminal

@@ -19,30 +19,30 @@
 #include "console/terminal/system.h"
 #include "console/terminal/terminal.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 struct TerminalParts {
   TerminalParts(System& sys, Session found, const TerminalOptions& options)
       : system(sys),
         session(std::move(found)),
         settings(sys),
-        modes(BuildModes(ModeChoice{.mouse = options.mouse})),
+        modes(link::BuildModes(link::ModeChoice{.mouse = options.mouse})),
         out(sys),
         pacer(session.answersExpected),
         renderer(session.profile) {
     keys.ReportMouse(options.mouse);
-    frame.reserve(Renderer::kFrameBytes);
+    frame.reserve(render::Renderer::kFrameBytes);
   }
 
   System& system;
   Session session;
   LineSettings settings;
-  const ModeSequences modes;
+  const link::ModeSequences modes;
   Output out;
-  FramePacer pacer;
-  Renderer renderer;
-  KeyDecoder keys;     // the keyboard's keys, and the answers when they come with them
-  KeyDecoder answers;  // the display's answers, when the keys come from elsewhere
+  link::FramePacer pacer;
+  render::Renderer renderer;
+  keys::KeyDecoder keys;     // the keyboard's keys, and the answers when they come with them
+  keys::KeyDecoder answers;  // the display's answers, when the keys come from elsewhere
 
   // The terminal's size, 0 x 0 when it reports none (taken to be big enough).
   int cols = 0;
@@ -67,4 +67,4 @@ struct TerminalParts {
   std::int64_t Now() { return system.NowMs(); }
 };
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-namespace console {
+namespace console::terminal {
 
 class UniqueFd {
  public:
@@ -57,4 +57,4 @@ struct PipeFds {
   UniqueFd write;
 };
 
-}  // namespace console
+}  // namespace console::terminal

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace console::tty {
+namespace console::terminal {
 
 Woken Wait(System& system, const WaitSet& set, int timeoutMs) {
   constexpr short kBroken = POLLERR | POLLNVAL;
@@ -35,4 +35,4 @@ Woken Wait(System& system, const WaitSet& set, int timeoutMs) {
   return w;
 }
 
-}  // namespace console::tty
+}  // namespace console::terminal

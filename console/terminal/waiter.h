@@ -5,7 +5,7 @@
 
 #include "console/terminal/system.h"
 
-namespace console::tty {
+namespace console::terminal {
 
 // What a wait watches; -1 leaves a role out. One descriptor may have two roles (the display:
 // its answers and room for its output).
@@ -32,4 +32,4 @@ struct Woken {
 // Waits at most timeoutMs (-1: without end). The wake descriptor is not emptied here.
 Woken Wait(System& system, const WaitSet& set, int timeoutMs);
 
-}  // namespace console::tty
+}  // namespace console::terminal

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace console {
+namespace console::terminfo {
 namespace {
 
 // Kinds whose emulators answer the request, named as their entries are: the name itself, or
@@ -28,4 +28,4 @@ bool KindAnswersRequest(std::string_view term, const std::optional<std::string>&
   return KnownKind(term);
 }
 
-}  // namespace console
+}  // namespace console::terminfo

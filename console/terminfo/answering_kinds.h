@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace console::terminfo {
 
 // The kind of terminal `term` answers the request; `u9` is its entry's u9 capability, none when
 // the entry has none or none was found.
 bool KindAnswersRequest(std::string_view term, const std::optional<std::string>& u9);
 
-}  // namespace console
+}  // namespace console::terminfo

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace console {
+namespace console::terminfo {
 namespace {
 
 constexpr int kLegacyMagic = 0432;     // 16-bit numbers
@@ -139,4 +139,4 @@ std::optional<EntryFacts> ReadEntry(std::string_view bytes) {
   return facts;
 }
 
-}  // namespace console
+}  // namespace console::terminfo

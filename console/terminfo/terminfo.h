@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace console {
+namespace console::terminfo {
 
 // The environment's say in the search; an unset variable is empty.
 struct TerminfoEnv {
@@ -38,4 +38,4 @@ struct EntryFacts {
 // them at most a few times.
 std::optional<EntryFacts> ReadEntry(std::string_view bytes);
 
-}  // namespace console
+}  // namespace console::terminfo

@@ -50,7 +50,7 @@ inline MonoCells InMonochrome(const Cells& colours) {
       const int attribute = testing_support::AnsiOfPc(cell.fg.index()) |
                             (testing_support::AnsiOfPc(cell.bg.index()) & 7) << 4;
       const testing_support::ModelCell shown = testing_support::ExpectedCell(
-          'x', static_cast<std::uint8_t>(attribute), console::ColourProfile::kMono);
+          'x', static_cast<std::uint8_t>(attribute), console::render::ColourProfile::kMono);
       cells[row][col] = MonoCell{shown.glyph == " " ? " " : cell.glyph, shown.bold, shown.underline,
                                  shown.blink, shown.reverse};
     }

@@ -115,7 +115,7 @@ inline Cells Cleared() {
 
 // The same cells in the colours a profile sends: each ANSI colour 0 to 15 becomes its PC
 // colour's nearest 256-colour entry, or the PC colour's exact RGB value.
-inline Cells InProfile(Cells cells, console::ColourProfile profile) {
+inline Cells InProfile(Cells cells, console::render::ColourProfile profile) {
   auto convert = [profile](const Color& ansi) {
     if (!ansi.IsIndex() || ansi.index() > 15) return ansi;
     // Swapping bits 0 and 2 goes either way between the ANSI and the PC numbering.

@@ -16,7 +16,7 @@
 #include "console/core/console.h"
 #include "e2e/terminal_checks.h"
 #include "support/link_scenario.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 namespace testing_support {
 
@@ -26,7 +26,7 @@ inline constexpr int kTypedKeys = 51;
 
 // The page the program's own console holds after the keys.
 inline console::PageImage PageAfter(const std::vector<std::string>& keys) {
-  testing_support::ScriptedIo io(keys);
+  testing_support::ScriptedDisplay io(keys);
   console::Console con(io);
   app::Program program(con);
   app::Run(io, con, [&] { app::Main(program); });

@@ -35,7 +35,7 @@
 #include "console/terminal/unique_fd.h"
 #include "support/headless.h"
 #include "support/process.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 namespace testing_support {
 namespace {
@@ -104,8 +104,8 @@ class Endpoint {
 
  private:
   std::string path_;
-  console::UniqueFd listener_;
-  console::UniqueFd fd_;
+  console::terminal::UniqueFd listener_;
+  console::terminal::UniqueFd fd_;
   std::string buffer_;
 };
 
@@ -122,8 +122,9 @@ class SmallSystem {
     monitor_.emplace(sockets_ + "/monitor");
     if (!serial_->Listening() || !monitor_->Listening()) return "cannot listen in " + sockets_;
     log_ = dir + "/qemu.log";
-    const console::UniqueFd log(open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    const console::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const console::terminal::UniqueFd log(
+        open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const console::terminal::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!log || !null) return "cannot open " + log_ + " or /dev/null";
     ChildSetup setup;
     setup.argv = {LINUX_CONSOLE_SCRIPT, "boot", dir, sockets_ + "/serial", sockets_ + "/monitor"};
@@ -239,7 +240,7 @@ struct Expected {
 };
 
 Expected ProgramPages() {
-  ScriptedIo io;
+  ScriptedDisplay io;
   for (std::size_t i = 1; i < Walk().size(); ++i) io.Add(Walk()[i].key);
   console::Console con(io);
   app::Program program(con);

@@ -23,7 +23,7 @@ int MsLeft(Clock::time_point end) {
 }
 
 // Reads what a descriptor has into `into`; closes it at its end.
-void Take(console::UniqueFd& fd, std::string& into) {
+void Take(console::terminal::UniqueFd& fd, std::string& into) {
   char buffer[4096];
   const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
   if (n > 0) {
@@ -36,8 +36,9 @@ void Take(console::UniqueFd& fd, std::string& into) {
 // Feeds the keys into `keys` (closed once they are all written, or the program has closed its
 // end) and keeps what comes on `out` and `err` until both have ended; false when the time ran
 // out first.
-bool Exchange(console::UniqueFd in, const std::string& keys, console::UniqueFd& out,
-              console::UniqueFd& err, Clock::time_point end, HeadlessRun& run) {
+bool Exchange(console::terminal::UniqueFd in, const std::string& keys,
+              console::terminal::UniqueFd& out, console::terminal::UniqueFd& err,
+              Clock::time_point end, HeadlessRun& run) {
   std::size_t written = 0;
   if (in) fcntl(in.Get(), F_SETFL, O_NONBLOCK);
   if (keys.empty()) in.Reset();
@@ -66,7 +67,7 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string&
                         int timeoutMs, const HeadlessOptions& options) {
   const SigpipeIgnored quiet;  // the program may close its input before it has all the keys
   HeadlessRun run;
-  console::PipeFds in;
+  console::terminal::PipeFds in;
   if (options.stdinFd < 0 && options.stdinFile.empty()) {
     in = MakePipe();
   } else if (options.stdinFd < 0) {
@@ -76,8 +77,8 @@ HeadlessRun RunHeadless(const std::vector<std::string>& args, const std::string&
       return run;
     }
   }
-  console::PipeFds out = MakePipe();
-  console::PipeFds err = MakePipe();
+  console::terminal::PipeFds out = MakePipe();
+  console::terminal::PipeFds err = MakePipe();
   ChildSetup setup;
   setup.argv = args;
   setup.environment = options.environment;

@@ -24,7 +24,7 @@
 
 namespace testing_support {
 
-using console::ColourProfile;
+using console::render::ColourProfile;
 
 struct ModelCell {
   std::string glyph = " ";  // one character, UTF-8

@@ -108,10 +108,10 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
   return merged;
 }
 
-console::PipeFds MakePipe() {
+console::terminal::PipeFds MakePipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  return {console::UniqueFd(fds[0]), console::UniqueFd(fds[1])};
+  return {console::terminal::UniqueFd(fds[0]), console::terminal::UniqueFd(fds[1])};
 }
 
 std::string DescribeStatus(int status) {
@@ -179,7 +179,8 @@ std::optional<int> Child::Wait(int timeoutMs, bool stops) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   // The end wakes a poll of the child's pidfd at once; a stop does not, so stops are looked
   // for every millisecond.
-  const console::UniqueFd pidfd(stops ? -1 : static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+  const console::terminal::UniqueFd pidfd(
+      stops ? -1 : static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
   for (;;) {
     int status = 0;
     rusage usage{};

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes);
 
 // A pipe, both ends closed on exec; throws std::runtime_error when it cannot be made.
-console::PipeFds MakePipe();
+console::terminal::PipeFds MakePipe();
 
 // A wait status in words, for failure messages.
 std::string DescribeStatus(int status);

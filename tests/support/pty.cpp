@@ -27,8 +27,8 @@ std::string ProgramSideName(int master) {
 
 // A new pseudo-terminal's master, its program side unlocked; the settings are the kernel's
 // defaults, as a terminal window's are before its shell changes them.
-console::UniqueFd OpenMaster(int cols, int rows) {
-  console::UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+console::terminal::UniqueFd OpenMaster(int cols, int rows) {
+  console::terminal::UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!master || grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
@@ -43,17 +43,17 @@ console::UniqueFd OpenMaster(int cols, int rows) {
 
 PtyProgram::PtyProgram(PtyOptions options)
     : options_(std::move(options)), master_(OpenMaster(options_.cols, options_.rows)) {
-  const console::UniqueFd programSide = OpenProgramSide();
+  const console::terminal::UniqueFd programSide = OpenProgramSide();
   if (!programSide) throw std::runtime_error("cannot open the pseudo-terminal's program side");
-  found_ = console::SettingsGuard(master_.Get());
+  found_ = console::terminal::SettingsGuard(master_.Get());
   if (!found_.Kept()) throw std::runtime_error("cannot read the terminal's settings");
   ChildSetup setup;
   setup.argv = options_.argv;
   setup.environment = options_.environment;
   setup.terminal = programSide.Get();
   setup.blocked = options_.blocked;
-  console::PipeFds keys;
-  console::PipeFds out;
+  console::terminal::PipeFds keys;
+  console::terminal::PipeFds out;
   if (options_.keysFromPipe) {
     keys = MakePipe();
     setup.in = keys.read.Get();
@@ -106,14 +106,14 @@ void PtyProgram::HangUp() {
   master_.Reset();
 }
 
-console::UniqueFd PtyProgram::OpenProgramSide(int flags) const {
+console::terminal::UniqueFd PtyProgram::OpenProgramSide(int flags) const {
   const std::string name = ProgramSideName(master_.Get());
   if (name.empty()) return {};
-  return console::UniqueFd(open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | flags));
+  return console::terminal::UniqueFd(open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | flags));
 }
 
 bool PtyProgram::OutputFull() const {
-  const console::UniqueFd side = OpenProgramSide(O_NONBLOCK);
+  const console::terminal::UniqueFd side = OpenProgramSide(O_NONBLOCK);
   if (!side) return false;
   pollfd p{side.Get(), POLLOUT, 0};
   return poll(&p, 1, 0) == 0;
@@ -125,7 +125,7 @@ std::uint64_t PtyProgram::BytesRead() const {
 
 std::size_t PtyProgram::InputQueued() const {
   int queued = 0;
-  if (const console::UniqueFd side = OpenProgramSide(O_NONBLOCK)) {
+  if (const console::terminal::UniqueFd side = OpenProgramSide(O_NONBLOCK)) {
     // A poll first: it hands on to the program side's queue what is still on its way there,
     // which FIONREAD alone would not count.
     pollfd p{side.Get(), POLLIN, 0};
@@ -149,7 +149,7 @@ bool PtyProgram::WaitIdle(int timeoutMs) {
     const std::size_t requests = reader_.Requests();
     const std::size_t size = reader_.OutputSize();
     // Everything it wrote before it went to sleep read, and nothing new meanwhile.
-    const console::UniqueFd side = OpenProgramSide(O_NONBLOCK);
+    const console::terminal::UniqueFd side = OpenProgramSide(O_NONBLOCK);
     return side && reader_.CaughtUp(side.Get(), 1000) && waits() &&
            reader_.Requests() == requests && reader_.OutputSize() == size;
   };

@@ -87,7 +87,7 @@ class PtyProgram {
   // terminal): another reader of the keys, or the switch of the terminal's output flow
   // (tcflow), which makes the program's writes wait while it is off. Invalid when it cannot be
   // opened.
-  console::UniqueFd OpenProgramSide(int flags = 0) const;
+  console::terminal::UniqueFd OpenProgramSide(int flags = 0) const;
 
   // The terminal's side stops reading, and goes on again (at the rate it reads at).
   void Stall() { reader_.SetReading(true, reader_.ReadRate()); }
@@ -157,10 +157,11 @@ class PtyProgram {
   // child is killed and reaped before the reader stops.
   PtyOptions options_;
   SigpipeIgnored quietPipes_;  // the keys pipe may be closed by the program
-  console::UniqueFd master_;
-  console::SettingsGuard found_;  // the settings as the program found them, put back at the end
-  console::UniqueFd keys_;        // the writing end of the keys pipe
-  console::UniqueFd out_;         // the reading end of the output pipe
+  console::terminal::UniqueFd master_;
+  console::terminal::SettingsGuard
+      found_;                         // the settings as the program found them, put back at the end
+  console::terminal::UniqueFd keys_;  // the writing end of the keys pipe
+  console::terminal::UniqueFd out_;   // the reading end of the output pipe
   PtyReader reader_;
   Child child_;
 };

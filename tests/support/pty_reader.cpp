@@ -39,7 +39,7 @@ void PtyReader::Drain(const std::function<int()>& programSide) {
     closed = changed_.wait_for(lock, std::chrono::milliseconds(250), [this] { return closed_; });
   }
   if (!closed) {
-    const console::UniqueFd side(programSide());
+    const console::terminal::UniqueFd side(programSide());
     if (side) CaughtUp(side.Get(), 15000);
   }
   Stop();

@@ -76,7 +76,7 @@ class PtyReader {
 
   int master_ = -1;
   bool answerRequests_ = true;
-  console::PipeFds wake_;
+  console::terminal::PipeFds wake_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> stalled_{false};

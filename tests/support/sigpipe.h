@@ -32,7 +32,7 @@ class SigpipeIgnored {
   struct State {
     std::mutex mutex;
     std::size_t holders = 0;
-    std::optional<console::ScopedSignal> action;
+    std::optional<console::terminal::ScopedSignal> action;
   };
   static State& Shared() {
     static State state;

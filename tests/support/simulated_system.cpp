@@ -398,7 +398,7 @@ short SimulatedSystem::Events(int fd, short wanted) {
     if (!displayInput_.empty() && displayInput_.front().atMs <= now_) events |= POLLIN;
     if (kernel_.size() < setup_.kernelCapacity && !hungUp_) events |= POLLOUT;
   } else if (fd == kWakeFd) {
-    const console::tty::SignalsSeen& s = pending_;
+    const console::terminal::SignalsSeen& s = pending_;
     if (s.terminating != 0 || s.stop || s.continued || s.resized) events |= POLLIN;
   } else {
     return POLLNVAL;
@@ -545,10 +545,10 @@ int SimulatedSystem::WakeFd() {
   return catching_ ? kWakeFd : -1;
 }
 
-console::tty::SignalsSeen SimulatedSystem::TakeSignals() {
+console::terminal::SignalsSeen SimulatedSystem::TakeSignals() {
   Count();
   AdvanceTo(now_);
-  const console::tty::SignalsSeen seen = pending_;
+  const console::terminal::SignalsSeen seen = pending_;
   pending_ = {};
   return seen;
 }

@@ -40,7 +40,7 @@ struct SimulatedSignalEnd : console::DisplayFailure {
   int sig = 0;
 };
 
-class SimulatedSystem final : public console::tty::System {
+class SimulatedSystem final : public console::terminal::System {
  public:
   // The descriptors the program finds.
   static constexpr int kDisplayFd = 3;  // what /dev/tty opens as
@@ -142,7 +142,7 @@ class SimulatedSystem final : public console::tty::System {
   void CatchSignals() override;
   void ReleaseSignals() override;
   int WakeFd() override;
-  console::tty::SignalsSeen TakeSignals() override;
+  console::terminal::SignalsSeen TakeSignals() override;
   void StopHere() override;
   [[noreturn]] void EndBySignal(int sig) override;
   void ArmCrashUndo(const CrashUndo& undo) override;
@@ -215,7 +215,7 @@ class SimulatedSystem final : public console::tty::System {
   termios original_{};
   int displayFlags_ = 0;
   bool displayOpen_ = false;
-  console::tty::SignalsSeen pending_;
+  console::terminal::SignalsSeen pending_;
   bool catching_ = 0;
   bool crashArmed_ = false;
   int stops_ = 0;

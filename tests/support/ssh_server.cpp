@@ -170,8 +170,9 @@ bool SshServer::Start() {
   const std::string log = dir_ + "/sshd.log";
   // Standard input from /dev/null, output and errors into the log, whichever descriptors were
   // closed when the test started.
-  const console::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  const console::UniqueFd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  const console::terminal::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const console::terminal::UniqueFd out(
+      open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!null || !out) {
     problem_ = "cannot open /dev/null or sshd's log";
     return false;

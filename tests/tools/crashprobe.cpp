@@ -22,7 +22,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** /*argv*/) {
-  console::Terminal terminal;
+  console::terminal::Terminal terminal;
   console::Console con(terminal);
   con.SetColor(14, 4);
   con.ClearScreen();

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   const bool afterKey = argc > 1 && std::string_view(argv[1]) == "--after-key";
-  console::Terminal terminal;
+  console::terminal::Terminal terminal;
   console::Console con(terminal);
   return app::Run(terminal, con, [&] {
     con.SetColor(14, 4);

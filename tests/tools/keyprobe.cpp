@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) return 2;
-  console::Terminal terminal;
+  console::terminal::Terminal terminal;
   console::Console con(terminal);
   const int status = app::Run(terminal, con, [&] {
     for (;;) {

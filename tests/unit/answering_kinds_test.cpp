@@ -15,7 +15,7 @@
 
 namespace {
 
-using console::KindAnswersRequest;
+using console::terminfo::KindAnswersRequest;
 
 constexpr int kLegacyMagic = 0432;
 constexpr int kExtendedMagic = 01036;
@@ -49,7 +49,7 @@ std::string Entry(int magic, int count, int u9, const std::string& table) {
 }
 
 std::string SystemEntry(const std::string& term) {
-  for (const std::string& path : console::EntryPaths(term)) {
+  for (const std::string& path : console::terminfo::EntryPaths(term)) {
     std::ifstream in(path, std::ios::binary);
     if (in) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
@@ -77,14 +77,16 @@ TEST(AnsweringKinds, TheEntrysU9) {
       {"too short", "ab", std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<console::EntryFacts> entry = console::ReadEntry(c.entry);
+    const std::optional<console::terminfo::EntryFacts> entry =
+        console::terminfo::ReadEntry(c.entry);
     EXPECT_EQ(entry ? entry->u9 : std::nullopt, c.u9) << c.name;
   }
 }
 
 TEST(AnsweringKinds, TheSystemsEntries) {
   auto u9Of = [](const std::string& term) {
-    const std::optional<console::EntryFacts> entry = console::ReadEntry(SystemEntry(term));
+    const std::optional<console::terminfo::EntryFacts> entry =
+        console::terminfo::ReadEntry(SystemEntry(term));
     EXPECT_TRUE(entry.has_value()) << "no terminfo entry for " << term;
     return entry ? entry->u9 : std::nullopt;
   };

@@ -10,11 +10,11 @@
 #include "console/core/cp437.h"
 #include "console/core/key_results.h"
 #include "support/page_text.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 using testing_support::AttrRow;
 using testing_support::Picture;
-using testing_support::ScriptedIo;
+using testing_support::ScriptedDisplay;
 
 namespace {
 
@@ -47,7 +47,7 @@ const std::vector<std::string> kStartupPicture = {
 };
 
 struct AppTest : ::testing::Test {
-  ScriptedIo io;
+  ScriptedDisplay io;
   console::Console con{io};
   app::Program program{con};
 };
@@ -100,7 +100,7 @@ TEST_F(AppTest, ConfirmationLinesAndPromptAtTheirColumns) {
     std::vector<std::string> keys = k.keys;
     keys.push_back(up);  // an arrow key ends the wait like any other
     keys.push_back("e");
-    ScriptedIo io2(keys);
+    ScriptedDisplay io2(keys);
     console::Console c(io2);
     app::Program p(c);
     app::DrawStartupScreen(p);
@@ -127,7 +127,7 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
   for (const std::vector<std::string>& keys :
        {std::vector<std::string>{"e"}, std::vector<std::string>{down, down, down, down, "\r"},
         std::vector<std::string>{"d", "x", "E"}}) {
-    ScriptedIo io2(keys);
+    ScriptedDisplay io2(keys);
     console::Console c(io2);
     app::Program p(c);
     EXPECT_EQ(app::Run(io2, c, [&] { app::Main(p); }), 0);
@@ -147,7 +147,7 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
 TEST_F(AppTest, EndOfInputInsideAMenuOrAtThePromptEndsWithZero) {
   for (const std::vector<std::string>& keys :
        {std::vector<std::string>{}, std::vector<std::string>{"a"}, std::vector<std::string>{"b"}}) {
-    ScriptedIo io2(keys);
+    ScriptedDisplay io2(keys);
     console::Console c(io2);
     app::Program p(c);
     EXPECT_EQ(app::Run(io2, c, [&] { app::Main(p); }), 0);

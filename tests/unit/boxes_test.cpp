@@ -8,10 +8,10 @@
 
 #include "console/core/cp437.h"
 #include "support/page_text.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 using testing_support::Picture;
-using testing_support::ScriptedIo;
+using testing_support::ScriptedDisplay;
 
 namespace {
 
@@ -30,7 +30,7 @@ std::vector<std::string> Region(const console::Console& con, int top, int bottom
 }
 
 struct BoxTest : ::testing::Test {
-  ScriptedIo io;
+  ScriptedDisplay io;
   console::Console con{io};
   void SetUp() override {
     con.SetColor(7, 1);

@@ -12,11 +12,11 @@
 
 namespace {
 
-using console::CapabilityAnswer;
-using console::ChooseProfile;
-using console::ColourProfile;
-using console::ProfileFacts;
-using console::WithCapabilities;
+using console::render::CapabilityAnswer;
+using console::render::ChooseProfile;
+using console::render::ColourProfile;
+using console::render::ProfileFacts;
+using console::render::WithCapabilities;
 using testing_support::Color;
 using testing_support::ExpectedCell;
 using testing_support::ExpectedColour;

@@ -9,7 +9,7 @@
 #include "console/core/key_results.h"
 #include "console/core/rounding.h"
 #include "support/page_text.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 using console::Console;
 using console::RunTimeFailure;
@@ -17,12 +17,12 @@ using testing_support::AttrAt;
 using testing_support::CharAt;
 using testing_support::MarkedPage;
 using testing_support::RowText;
-using testing_support::ScriptedIo;
+using testing_support::ScriptedDisplay;
 
 namespace {
 
 struct ConsoleTest : ::testing::Test {
-  ScriptedIo io;
+  ScriptedDisplay io;
   Console con{io};
   void Mark() { con.LoadPage(MarkedPage()); }
 };
@@ -64,7 +64,7 @@ TEST_F(ConsoleTest, SetColorAttributeArithmetic) {
       {{}, {}, 31, 15, 255}, {15, 4, 3, {}, 67},  {20, 2, {}, 3, 180},
   };
   for (const Case& k : cases) {
-    ScriptedIo io2;
+    ScriptedDisplay io2;
     Console c(io2);
     if (k.fg0 || k.bg0) c.SetColor(k.fg0, k.bg0);
     c.SetColor(k.fg, k.bg);

@@ -1,5 +1,5 @@
 // The terminfo tests' check of an entry's facts: a table of bytes and the facts (or none) that
-// console::ReadEntry must find in them. Touches nothing.
+// console::terminfo::ReadEntry must find in them. Touches nothing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace terminfo_test {
 
-using console::EntryFacts;
+using console::terminfo::EntryFacts;
 
 struct ReadCase {
   const char* name;
@@ -22,7 +22,7 @@ struct ReadCase {
 
 inline void ExpectFacts(const std::vector<ReadCase>& cases) {
   for (const ReadCase& c : cases) {
-    const std::optional<EntryFacts> got = console::ReadEntry(c.bytes);
+    const std::optional<EntryFacts> got = console::terminfo::ReadEntry(c.bytes);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
     if (!got) continue;
     EXPECT_EQ(got->addressesCursor, c.want->addressesCursor) << c.name;

@@ -11,9 +11,9 @@
 
 #include "app/run.h"
 #include "console/core/console.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
-using testing_support::ScriptedIo;
+using testing_support::ScriptedDisplay;
 
 TEST(FailureReport, TextIsExactForEachModuleAndMessage) {
   struct Case {
@@ -72,7 +72,7 @@ TEST(FailureReport, AConsoleCallsFailureNamesItsCaller) {
   };
   const std::uint32_t thisFile = console::SiteAddress(console::Site::Here()) & 0xFFFF0000;
   for (const Case& k : cases) {
-    ScriptedIo io;
+    ScriptedDisplay io;
     console::Console con(io);
     try {
       k.call(con);
@@ -102,7 +102,7 @@ TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
        "\nUnprintable error in module TOLLVAN1 at address "},
   };
   for (const Case& k : cases) {
-    ScriptedIo io;
+    ScriptedDisplay io;
     console::Console con(io);
     EXPECT_EQ(app::Run(io, con, [&] { k.body(con); }), k.status) << k.what;
     EXPECT_EQ(io.givenBack, 1) << k.what;

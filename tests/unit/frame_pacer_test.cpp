@@ -13,7 +13,7 @@
 
 namespace {
 
-using console::tty::FramePacer;
+using console::link::FramePacer;
 
 struct Step {
   enum Kind { kFrame, kAnswers, kWaits, kGoes, kEndsAt, kRoundTrips, kOutstanding, kForget } kind;

@@ -10,7 +10,7 @@
 
 #include "key_testing.h"
 
-namespace console {
+namespace console::keys {
 // Mouse events as a reader wants them on a failure.
 void PrintTo(const MouseEvent& e, std::ostream* out) {
   static const char* const kKinds[] = {"press", "release",  "drag",
@@ -18,12 +18,12 @@ void PrintTo(const MouseEvent& e, std::ostream* out) {
   *out << kKinds[static_cast<int>(e.kind)] << " button " << e.button << " at row " << e.row
        << " col " << e.col << " mods " << static_cast<int>(e.mods);
 }
-}  // namespace console
+}  // namespace console::keys
 
 namespace {
 
 using namespace key_testing;
-using console::MouseEvent;
+using console::keys::MouseEvent;
 using Kind = MouseEvent::Kind;
 using Events = std::vector<MouseEvent>;
 

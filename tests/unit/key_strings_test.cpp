@@ -12,13 +12,13 @@
 
 #include "key_testing.h"
 
-namespace console {
+namespace console::keys {
 // Capability answers as a reader wants them on a failure.
 void PrintTo(const Capability& c, std::ostream* out) {
   *out << (c.present ? "has " : "has not ") << '"' << c.name << '"';
   if (c.value) *out << " = \"" << *c.value << '"';
 }
-}  // namespace console
+}  // namespace console::keys
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
 }
 
 TEST(KeyDecoder, ReadsCapabilityAnswers) {
-  using console::Capability;
+  using console::keys::Capability;
   using Caps = std::vector<Capability>;
   const std::string dcs7 = E("P");
   const std::string st7 = E("\\");
@@ -208,7 +208,7 @@ TEST(KeyDecoder, KeepsABoundedNumberOfCapabilityAnswers) {
   // Taken, there is room again.
   d.Push(E("P") + "1+r436F=38" + E("\\"), 1);
   Drain(d, 1);
-  EXPECT_EQ(d.TakeCapabilities(), (std::vector<console::Capability>{{"Co", true, "8"}}));
+  EXPECT_EQ(d.TakeCapabilities(), (std::vector<console::keys::Capability>{{"Co", true, "8"}}));
 }
 
 }  // namespace

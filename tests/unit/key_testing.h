@@ -14,7 +14,7 @@
 
 namespace key_testing {
 
-using console::KeyDecoder;
+using console::keys::KeyDecoder;
 using Status = KeyDecoder::Status;
 using Keys = std::vector<std::string>;
 
@@ -92,7 +92,7 @@ inline bool IsKeyResult(const std::string& k) {
 // events are kept apart, in order.
 struct Drained {
   Keys keys;
-  std::vector<console::MouseEvent> mice;
+  std::vector<console::keys::MouseEvent> mice;
   KeyDecoder::Result last;
 };
 inline Drained Drain(KeyDecoder& d, std::int64_t now) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using console::ColourProfile;
+using console::render::ColourProfile;
 using testing_support::Color;
 using testing_support::ModelCell;
 using testing_support::ModelTerminal;

@@ -9,10 +9,10 @@
 #include "console/core/cp437.h"
 #include "console/core/key_results.h"
 #include "support/page_text.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 using testing_support::AttrRow;
-using testing_support::ScriptedIo;
+using testing_support::ScriptedDisplay;
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Call {
 };
 
 struct PopupTest : ::testing::Test {
-  ScriptedIo io;
+  ScriptedDisplay io;
   console::Console con{io};
   app::Program program{con};
   console::PageImage before{};
@@ -284,7 +284,7 @@ TEST_F(PopupTest, RedrawsOnlyTheHotkeysAndTheBarAndNothingWhileNoKeyComes) {
 }
 
 TEST(ScanHotkeys, GathersCharactersOfRowsWithoutAHotkey) {
-  ScriptedIo io;
+  ScriptedDisplay io;
   console::Console con(io);
   const std::vector<std::string> rows = {"xlead", "Apple", "ytra", " blank", "Berry", "zed"};
   for (std::size_t i = 0; i < rows.size(); ++i) {

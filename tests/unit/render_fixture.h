@@ -20,12 +20,12 @@
 namespace render_test {
 
 using console::CellOffset;
-using console::ColourProfile;
 using console::kCols;
 using console::kRows;
 using console::PageImage;
-using console::Renderer;
 using console::View;
+using console::render::ColourProfile;
+using console::render::Renderer;
 using testing_support::Color;
 using testing_support::ExpectedCell;
 using testing_support::ModelCell;

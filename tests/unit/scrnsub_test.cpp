@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "support/page_text.h"
-#include "support/scripted_io.h"
+#include "support/scripted_display.h"
 
 using scrnsub::Area;
 using testing_support::MarkedPage;
-using testing_support::ScriptedIo;
+using testing_support::ScriptedDisplay;
 
 namespace {
 
 struct ScrnsubTest : ::testing::Test {
-  ScriptedIo io;
+  ScriptedDisplay io;
   console::Console con{io};
   scrnsub::ScreenSaveArea area{};
 };

@@ -8,7 +8,7 @@
 namespace render_test {
 namespace {
 
-using console::ColourProfile;
+using console::render::ColourProfile;
 using testing_support::ExpectedCell;
 using testing_support::ExpectedColour;
 using testing_support::ModelCell;

@@ -24,7 +24,7 @@ namespace render_test {
 // fresh terminal's, which is also the state after a reset.
 class SgrSearch {
  public:
-  explicit SgrSearch(console::ColourProfile profile);
+  explicit SgrSearch(console::render::ColourProfile profile);
 
   // The state of a pair of terminals, on xterm's and on the Linux console's rules, that were
   // sent the same bytes; -1 when the search never reached it.
@@ -47,7 +47,7 @@ class SgrSearch {
   const std::vector<int>& DistancesFrom(int from);
   std::pair<int, int> Best(int from, std::uint8_t attribute);
 
-  console::ColourProfile profile_;
+  console::render::ColourProfile profile_;
   std::vector<State> states_;
   std::vector<std::pair<testing_support::ModelCell, testing_support::ModelCell>> looks_;
   std::vector<std::string> fields_;

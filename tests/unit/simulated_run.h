@@ -36,10 +36,10 @@ inline void WholeProgram(console::Console& con) {
 }
 
 inline Outcome RunOn(SimulatedSystem& sys, const Body& body = WholeProgram,
-                     console::TerminalOptions options = {}) {
+                     console::terminal::TerminalOptions options = {}) {
   Outcome o;
   try {
-    console::Terminal terminal(sys, options);
+    console::terminal::Terminal terminal(sys, options);
     console::Console con(terminal);
     o.status = app::Run(terminal, con, [&] { body(con); });
   } catch (const testing_support::SimulatedSignalEnd& end) {

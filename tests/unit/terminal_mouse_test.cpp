@@ -79,7 +79,7 @@ TEST(SimulatedMouseAtThePrompt, AClickContinues) {
 TEST(SimulatedMouseOff, ModesNeverSwitchedOnAndReportsAreNoKeys) {
   SimulatedSystem sys({});
   sys.Type(500, Report(0, 30, 13) + Report(65, 30, 13) + "E");
-  console::TerminalOptions options;
+  console::terminal::TerminalOptions options;
   options.mouse = false;
   const Outcome o = RunOn(sys, simulated::WholeProgram, options);
   ASSERT_EQ(o.simulation, "");

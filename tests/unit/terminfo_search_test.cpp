@@ -8,7 +8,7 @@
 
 namespace {
 
-using console::TerminfoEnv;
+using console::terminfo::TerminfoEnv;
 
 // A directory's two places for xterm.
 std::vector<std::string> In(const std::string& dir) {
@@ -47,13 +47,14 @@ TEST(Terminfo, TheSearchGoesAsCursesGoes) {
        Join({In("/usr/share/terminfo"), In("/h/.terminfo"), In("/etc/terminfo"),
              In("/lib/terminfo"), In("/usr/lib/terminfo")})},
   };
-  for (const Case& c : cases) EXPECT_EQ(console::EntryPaths("xterm", c.env), c.want) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(console::terminfo::EntryPaths("xterm", c.env), c.want) << c.name;
 }
 
 TEST(Terminfo, ANameThatIsNoTerminalTypeIsLookedForNowhere) {
   const TerminfoEnv env{"/t", "/h", "/a"};
   for (const char* name : {"", "../xterm", "x/y", ".", ".."}) {
-    EXPECT_TRUE(console::EntryPaths(name, env).empty()) << "'" << name << "'";
+    EXPECT_TRUE(console::terminfo::EntryPaths(name, env).empty()) << "'" << name << "'";
   }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using console::EntryFacts;
+using console::terminfo::EntryFacts;
 using terminfo_test::ExpectFacts;
 
 constexpr int kLegacyMagic = 0432;     // 16-bit numbers

@@ -15,7 +15,7 @@
 
 namespace {
 
-using console::EntryFacts;
+using console::terminfo::EntryFacts;
 using terminfo_test::ExpectFacts;
 
 constexpr int kLegacyMagic = 0432;     // 16-bit numbers
@@ -77,7 +77,7 @@ TEST_F(TicEntries, TheFactsOfEntriesTicMade) {
 TEST(Terminfo, TheSystemsOwnEntries) {
   // xterm and dumb come with every system's base terminfo.
   const auto read = [](const char* term) -> std::optional<std::string> {
-    for (const std::string& path : console::EntryPaths(term)) {
+    for (const std::string& path : console::terminfo::EntryPaths(term)) {
       std::ifstream in(path, std::ios::binary);
       if (in) {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -45,7 +45,7 @@ TEST_P(Start, RefusesOrEndsAtOnce) {
   const StartCase& c = GetParam();
   if (c.terminfoEntry != nullptr) {
     bool found = false;
-    for (const std::string& path : console::EntryPaths(c.terminfoEntry)) {
+    for (const std::string& path : console::terminfo::EntryPaths(c.terminfoEntry)) {
       found = found || access(path.c_str(), R_OK) == 0;
     }
     if (!found) GTEST_SKIP() << "no terminfo entry for " << c.terminfoEntry << " here";

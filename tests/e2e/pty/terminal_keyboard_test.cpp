@@ -41,7 +41,7 @@ TEST_F(Keyboard, AnIdleProgramUsesAlmostNoProcessorTime) {
 TEST_F(Keyboard, KeysTakenByAnotherReaderAreNoHangUp) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Idle()) << "the first page's answer, which the other reader must not take";
-  console::UniqueFd other = P().OpenProgramSide();
+  console::terminal::UniqueFd other = P().OpenProgramSide();
   ASSERT_TRUE(other);
   std::atomic<bool> done{false};
   std::atomic<int> otherTook{0};
@@ -90,7 +90,7 @@ TEST_F(Keyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
   // The first frame's request answered and the answer read: from now on each frame goes as
   // soon as the terminal has shown the one before.
   ASSERT_TRUE(Idle());
-  console::UniqueFd side = P().OpenProgramSide();
+  console::terminal::UniqueFd side = P().OpenProgramSide();
   ASSERT_TRUE(side);
   // The terminal's output held from before the first key, then let go for 2 ms every 200 ms.
   tcflow(side.Get(), TCOOFF);
@@ -119,7 +119,7 @@ TEST_F(Keyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
   ASSERT_TRUE(first);
   ASSERT_TRUE(alone) << "the ESC";
   ASSERT_TRUE(all);
-  if (rest >= std::chrono::milliseconds(console::KeyDecoder::kEscapeWaitMs)) {
+  if (rest >= std::chrono::milliseconds(console::keys::KeyDecoder::kEscapeWaitMs)) {
     GTEST_SKIP() << "the machine held the test back: the rest of the sequence came "
                  << std::chrono::duration<double, std::milli>(rest).count()
                  << " ms after its ESC, past the decoder's wait";

@@ -55,7 +55,7 @@ TEST_F(ProgramInTmux, DownAndUpMoveTheBarRoundTheEntries) {
 struct ProfileCase {
   const char* name;
   PaneTerminal terminal;
-  console::ColourProfile profile;
+  console::render::ColourProfile profile;
 };
 
 void PrintTo(const ProfileCase& c, std::ostream* os) {
@@ -77,11 +77,12 @@ TEST_P(ColoursInTmux, StartUpPictureAndBarInTheProfilesColours) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, ColoursInTmux,
-    ::testing::Values(ProfileCase{"SixteenColours", {"screen", ""}, console::ColourProfile::k16},
-                      ProfileCase{"Table256", {"tmux-256color", ""}, console::ColourProfile::k256},
-                      ProfileCase{"DirectColour",
-                                  {"tmux-256color", "truecolor"},
-                                  console::ColourProfile::kDirect}),
+    ::testing::Values(
+        ProfileCase{"SixteenColours", {"screen", ""}, console::render::ColourProfile::k16},
+        ProfileCase{"Table256", {"tmux-256color", ""}, console::render::ColourProfile::k256},
+        ProfileCase{"DirectColour",
+                    {"tmux-256color", "truecolor"},
+                    console::render::ColourProfile::kDirect}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
 
 struct ChoiceCase {

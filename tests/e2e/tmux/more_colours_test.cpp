@@ -16,7 +16,7 @@ struct VariableCase {
   const char* name;
   std::string term;                  // TERM in the pane
   std::vector<std::string> program;  // the variables the program is started with
-  console::ColourProfile profile;
+  console::render::ColourProfile profile;
 };
 
 void PrintTo(const VariableCase& c, std::ostream* os) {
@@ -45,18 +45,20 @@ TEST_P(ColoursByVariable, StartUpPictureAndBarInTheProfilesColours) {
 INSTANTIATE_TEST_SUITE_P(
     E2e, ColoursByVariable,
     ::testing::Values(
-        VariableCase{"Xterm", "xterm", {"XTERM_VERSION=XTerm(379)"}, console::ColourProfile::k256},
+        VariableCase{
+            "Xterm", "xterm", {"XTERM_VERSION=XTerm(379)"}, console::render::ColourProfile::k256},
         VariableCase{"XtermColour",
                      "xterm-color",
                      {"XTERM_VERSION=XTerm(379)"},
-                     console::ColourProfile::k256},
-        VariableCase{"Mlterm", "mlterm", {"MLTERM=3.9.3"}, console::ColourProfile::k256},
-        VariableCase{"XtermWithoutItsVariable", "xterm", {}, console::ColourProfile::k16},
+                     console::render::ColourProfile::k256},
+        VariableCase{"Mlterm", "mlterm", {"MLTERM=3.9.3"}, console::render::ColourProfile::k256},
+        VariableCase{"XtermWithoutItsVariable", "xterm", {}, console::render::ColourProfile::k16},
         VariableCase{"XtermVersionInsideScreen",
                      "screen",
                      {"XTERM_VERSION=XTerm(379)"},
-                     console::ColourProfile::k16},
-        VariableCase{"MltermInsideTmux", "tmux", {"MLTERM=3.9.3"}, console::ColourProfile::k16}),
+                     console::render::ColourProfile::k16},
+        VariableCase{
+            "MltermInsideTmux", "tmux", {"MLTERM=3.9.3"}, console::render::ColourProfile::k16}),
     [](const ::testing::TestParamInfo<VariableCase>& info) {
       return std::string(info.param.name);
     });

@@ -1,11 +1,11 @@
-// The scripted keyboard: see scripted_io.h.
-#include "support/scripted_io.h"
+// The scripted keyboard: see scripted_display.h.
+#include "support/scripted_display.h"
 
 #include <algorithm>
 
 namespace testing_support {
 
-std::string ScriptedIo::ReadKey(const console::View& view) {
+std::string ScriptedDisplay::ReadKey(const console::View& view) {
   ++reads;
   pages.push_back(view.page);
   rests.push_back(view.rest);
@@ -28,15 +28,15 @@ std::string ScriptedIo::ReadKey(const console::View& view) {
   return key;
 }
 
-void ScriptedIo::Show(const console::View&) {
+void ScriptedDisplay::Show(const console::View&) {
   ++shows;
 }
 
-void ScriptedIo::ReportFailure(const console::View&, std::string_view text) {
+void ScriptedDisplay::ReportFailure(const console::View&, std::string_view text) {
   report.assign(text);
 }
 
-void ScriptedIo::GiveBack(const console::View&) {
+void ScriptedDisplay::GiveBack(const console::View&) {
   ++givenBack;
 }
 

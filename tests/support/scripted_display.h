@@ -14,10 +14,10 @@
 
 namespace testing_support {
 
-class ScriptedIo : public console::Io {
+class ScriptedDisplay : public console::Display {
  public:
-  ScriptedIo() = default;
-  explicit ScriptedIo(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
+  ScriptedDisplay() = default;
+  explicit ScriptedDisplay(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
 
   // An empty key stands for a call that found no key waiting.
   void Add(std::string key) { keys_.push_back(std::move(key)); }
