@@ -37,12 +37,8 @@ struct ProfileFacts {
 
 // A TERM that names xterm (xterm, xterm-...) or mlterm (mlterm...): terminals that can show more
 // colours than their type says.
-constexpr bool XtermType(std::string_view term) {
-  return term == "xterm" || term.starts_with("xterm-");
-}
-constexpr bool MltermType(std::string_view term) {
-  return term.starts_with("mlterm");
-}
+bool XtermType(std::string_view term);
+bool MltermType(std::string_view term);
 
 // The profile for the facts, the first that applies: NO_COLOR set gives no colours; so does an
 // entry found with `colors` missing or below 8 (vt100, vt220, xterm-mono); COLORTERM truecolor
@@ -50,20 +46,7 @@ constexpr bool MltermType(std::string_view term) {
 // (XTERM_VERSION with a TERM of xterm or xterm-...) and mlterm (MLTERM with a TERM of mlterm...),
 // which can show them although their type does not say so (inside tmux or screen the variable
 // is inherited and TERM is theirs: it means nothing there); anything else the 16 colours.
-inline ColourProfile ChooseProfile(const ProfileFacts& facts) {
-  if (!facts.noColor.empty()) return ColourProfile::kMono;
-  if (facts.entryFound && (!facts.entryColours || *facts.entryColours < 8)) {
-    return ColourProfile::kMono;
-  }
-  if (facts.colorterm == "truecolor" || facts.colorterm == "24bit") return ColourProfile::kDirect;
-  const std::string_view term = facts.term;
-  if (term.ends_with("-256color")) return ColourProfile::k256;
-  if (!facts.xtermVersion.empty() && XtermType(term)) {
-    return ColourProfile::k256;
-  }
-  if (!facts.mlterm.empty() && MltermType(term)) return ColourProfile::k256;
-  return ColourProfile::k16;
-}
+ColourProfile ChooseProfile(const ProfileFacts& facts);
 
 // One capability the terminal said it has, in its answer to a request for it (XTGETTCAP): the
 // name, and the value when it has one (decoded from hex).
@@ -76,27 +59,6 @@ struct CapabilityAnswer {
 // the list). The answers only ever add colours, and never to a terminal that is to have none:
 // `RGB` gives direct colour; else `Co` (colours) of 256 or more gives 256 colours where fewer
 // were chosen; else the profile stays as chosen.
-inline ColourProfile WithCapabilities(ColourProfile chosen,
-                                      std::span<const CapabilityAnswer> answers) {
-  if (chosen == ColourProfile::kMono) return chosen;
-  bool rgb = false;
-  long colours = 0;
-  for (const CapabilityAnswer& a : answers) {
-    if (a.name == "RGB") rgb = true;
-    if (a.name != "Co" || !a.value || a.value->empty() || a.value->size() > 9) continue;
-    long n = 0;
-    for (const char ch : *a.value) {
-      if (ch < '0' || ch > '9') {
-        n = 0;
-        break;
-      }
-      n = n * 10 + (ch - '0');
-    }
-    colours = n > colours ? n : colours;
-  }
-  if (rgb) return ColourProfile::kDirect;
-  if (colours >= 256 && chosen == ColourProfile::k16) return ColourProfile::k256;
-  return chosen;
-}
+ColourProfile WithCapabilities(ColourProfile chosen, std::span<const CapabilityAnswer> answers);
 
 }  // namespace console::render

@@ -14,7 +14,6 @@
 // console sets its intensity from every 38;5 and 38;2 colour itself), so they need no 22.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,29 +25,18 @@ namespace console::render {
 
 // ---- Monochrome -------------------------------------------------------------------------------
 
+// The renditions of the monochrome adapter, the bits of a monochrome key.
 inline constexpr std::uint8_t kBold = 1;
 inline constexpr std::uint8_t kUnderline = 2;
 inline constexpr std::uint8_t kBlinking = 4;
 inline constexpr std::uint8_t kReverse = 8;
 
 // Foreground 0 or 8 on background 0, blinking or not: the adapter shows nothing.
-constexpr bool MonoBlank(int attribute) {
-  return (attribute & 0x77) == 0;
-}
-
+bool MonoBlank(int attribute);
 // The rendition of an attribute byte on the monochrome adapter.
-constexpr std::uint8_t MonoRendition(int attribute) {
-  if (MonoBlank(attribute)) return 0;
-  const int fg = attribute & 0x07;
-  const int bg = (attribute >> 4) & 0x07;
-  int rendition = 0;
-  if (fg == 0 && bg == 7) rendition |= kReverse;
-  if (fg == 1 && bg == 0) rendition |= kUnderline;
-  if ((attribute & 0x08) != 0) rendition |= kBold;
-  if ((attribute & 0x80) != 0) rendition |= kBlinking;
-  return static_cast<std::uint8_t>(rendition);
-}
+std::uint8_t MonoRendition(int attribute);
 
+// Each rendition's SGR fields that switch it on and off.
 struct MonoField {
   std::uint8_t bit;
   std::string_view on;
@@ -91,112 +79,14 @@ inline constexpr Palette kPaletteDirect = {
      "48;2;170;0;170", "48;2;170;85;0", "48;2;170;170;170"},
     false};
 
-constexpr const Palette& PaletteOf(ColourProfile profile) {
-  switch (profile) {
-    case ColourProfile::k256:
-      return kPalette256;
-    case ColourProfile::kDirect:
-      return kPaletteDirect;
-    case ColourProfile::k16:
-    case ColourProfile::kMono:
-      break;
-  }
-  return kPalette16;
-}
+// The palette of a colour profile (the 16 colours' for monochrome, which uses none).
+const Palette& PaletteOf(ColourProfile profile);
 
-constexpr std::string_view Foreground(const Palette& p, int attribute) {
-  return p.fg[static_cast<std::size_t>(attribute & 0x0F)];
-}
-constexpr std::string_view Background(const Palette& p, int attribute) {
-  return p.bg[static_cast<std::size_t>((attribute >> 4) & 7)];
-}
-constexpr bool Blinks(int attribute) {
-  return (attribute & 0x80) != 0;
-}
-// The change leaves a bright foreground for a normal one where that must clear intensity.
-constexpr bool ClearsIntensity(const Palette& p, int from, int to) {
-  return p.brightSetsIntensity && (from & 0x08) != 0 && (to & 0x08) == 0;
-}
-
-// ---- The fields --------------------------------------------------------------------------------
-
-// Hands each field of the reset form to `take`: the reset, then every field of the key `to`.
-template <typename Take>
-constexpr void FullFields(ColourProfile profile, int to, Take&& take) {
-  take("0");
-  if (profile == ColourProfile::kMono) {
-    for (const MonoField& f : kMonoFields) {
-      if ((to & f.bit) != 0) take(f.on);
-    }
-    return;
-  }
-  const Palette& p = PaletteOf(profile);
-  take(Foreground(p, to));
-  take(Background(p, to));
-  if (Blinks(to)) take("5");
-}
-
-// Hands each field that changes from the key `from` to `to` to `take`, 22 first where
-// intensity must be cleared.
-template <typename Take>
-constexpr void ChangedFields(ColourProfile profile, int from, int to, Take&& take) {
-  if (profile == ColourProfile::kMono) {
-    for (const MonoField& f : kMonoFields) {
-      if (((from ^ to) & f.bit) != 0) take((to & f.bit) != 0 ? f.on : f.off);
-    }
-    return;
-  }
-  const Palette& p = PaletteOf(profile);
-  if (ClearsIntensity(p, from, to)) take("22");
-  if (((from ^ to) & 0x0F) != 0) take(Foreground(p, to));
-  if (((from ^ to) & 0x70) != 0) take(Background(p, to));
-  if (((from ^ to) & 0x80) != 0) take(Blinks(to) ? "5" : "25");
-}
-
-// ---- Lengths and the sequence -------------------------------------------------------------------
-
-// "ESC[" fields joined by ';' "m".
-struct SgrMeasure {
-  int length = 2;
-  constexpr void operator()(std::string_view field) {
-    length += static_cast<int>(field.size()) + 1;
-  }
-};
-
-constexpr int FullSgrLength(ColourProfile profile, int to) {
-  SgrMeasure m;
-  FullFields(profile, to, m);
-  return m.length;
-}
-
-constexpr int ChangedSgrLength(ColourProfile profile, int from, int to) {
-  SgrMeasure m;
-  ChangedFields(profile, from, to, m);
-  return m.length;
-}
+// ---- The sequence -------------------------------------------------------------------------------
 
 // The bytes of the shortest colour sequence from the key `from` (-1: unknown) to `to`.
-constexpr int SgrLength(ColourProfile profile, int from, int to) {
-  if (from == to) return 0;
-  if (from < 0) return FullSgrLength(profile, to);
-  return std::min(ChangedSgrLength(profile, from, to), FullSgrLength(profile, to));
-}
-
+int SgrLength(ColourProfile profile, int from, int to);
 // Appends the shortest colour sequence from the key `from` (-1: unknown) to `to`, which differ.
-inline void AppendSgr(std::string& out, ColourProfile profile, int from, int to) {
-  bool first = true;
-  auto take = [&](std::string_view field) {
-    out.push_back(first ? '[' : ';');
-    first = false;
-    out += field;
-  };
-  out.push_back('\x1b');
-  if (from < 0 || FullSgrLength(profile, to) < ChangedSgrLength(profile, from, to)) {
-    FullFields(profile, to, take);
-  } else {
-    ChangedFields(profile, from, to, take);
-  }
-  out.push_back('m');
-}
+void AppendSgr(std::string& out, ColourProfile profile, int from, int to);
 
 }  // namespace console::render
