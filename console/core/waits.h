@@ -18,6 +18,10 @@ inline constexpr std::int64_t kSlowestLineBytesPerSecond = 960;
 // bytes take on that line.
 inline constexpr std::int64_t kPacingMarginMs = 1000;
 inline constexpr std::int64_t kPacingMarginShare = 8;
+// A terminal that has never answered is waited for this long beyond the time its first request's
+// bytes take on that line (its first request is small: the probe, or the question about the
+// colours); then it is taken to be silent, and frames go as they come until it answers.
+inline constexpr std::int64_t kFirstAnswerWaitMs = 1000;
 // The requests kept track of; the oldest is let go beyond that (a terminal that never answers
 // gets a request with each frame).
 inline constexpr std::size_t kMostOutstandingRequests = 1024;
