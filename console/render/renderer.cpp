@@ -28,8 +28,9 @@ constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?7h\x1b[?25h";
 constexpr std::string_view kNoticeCtrlC = "Ctrl-C ends the program.";
 constexpr int kRowBytes = 2 * kCols;
 
-const std::array<std::uint8_t, 256>& GlyphLengths() {
-  static const std::array<std::uint8_t, 256> lengths = [] {
+// The bytes of each code's glyph: in UTF-8, or one in the terminal's own characters.
+const std::array<std::uint8_t, 256>& GlyphLengths(Charset charset) {
+  static const std::array<std::uint8_t, 256> utf8 = [] {
     std::array<std::uint8_t, 256> l{};
     for (int code = 0; code < 256; ++code) {
       l[static_cast<std::size_t>(code)] =
@@ -37,7 +38,23 @@ const std::array<std::uint8_t, 256>& GlyphLengths() {
     }
     return l;
   }();
-  return lengths;
+  static const std::array<std::uint8_t, 256> own = [] {
+    std::array<std::uint8_t, 256> l{};
+    l.fill(1);
+    return l;
+  }();
+  return charset == Charset::kOwn ? own : utf8;
+}
+
+int Digits(int n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+// REP: ESC [ n b.
+int RepeatCost(int n) {
+  return 3 + Digits(n);
 }
 
 // Two looks are the same: codes 0 and 32 are both a blank.
@@ -89,7 +106,9 @@ void Renderer::Update(const View& view, std::string& out) {
       const std::uint8_t* beforeLooks = Looks(before, beforeBuffer.data());
       for (int col = 1; col <= kCols; ++col) {
         const int at = 2 * (col - 1);
-        if (!SameLook(nowLooks + at, beforeLooks + at)) SendCell(row, col, nowLooks, out);
+        if (!SameLook(nowLooks + at, beforeLooks + at)) {
+          col = SendRun(row, col, nowLooks, beforeLooks, out);
+        }
       }
       std::memcpy(before, now, kRowBytes);
     }
@@ -102,14 +121,24 @@ void Renderer::UseProfile(ColourProfile profile) {
   Invalidate();
 }
 
+void Renderer::UseCharset(Charset charset) {
+  if (charset == charset_) return;
+  charset_ = charset;
+  Invalidate();
+}
+
 void Renderer::Invalidate() {
   valid_ = false;
   row_ = 0;
   col_ = 0;
   key_ = -1;
+  // Whatever ran meanwhile may have chosen another G0. In UTF-8 G0 is left as the terminal has
+  // it, but for the DEC graphics this renderer chose, which the next page undoes.
+  if (charset_ == Charset::kOwn) g0_ = -1;
 }
 
 void Renderer::GiveBack(const View& view, std::string& out, Ending ending) {
+  if (charset_ == Charset::kOwn) ChooseG0(false, out);
   if (ending == Ending::kBelowPage) {
     MoveTo(kRows, 1, out);
     out += kGiveBack;
@@ -127,6 +156,7 @@ void Renderer::GiveBack(const View& view, std::string& out, Ending ending) {
 
 void Renderer::Notice(int cols, int rows, std::string& out) {
   StartDrawing(out);
+  if (charset_ == Charset::kOwn) ChooseG0(false, out);
   out += kResetAndClear;
   out += "\x1b[H";
   if (cols > 0 && rows > 0) {
@@ -158,10 +188,12 @@ void Renderer::Repaint(const PageImage& page, std::string& out) {
   // After the reset a monochrome terminal shows the normal rendition; the colours are the
   // terminal's own, which no attribute names.
   key_ = profile_ == ColourProfile::kMono ? 0 : -1;
+  // A page in UTF-8 after one in the terminal's own characters: G0 as ASCII again.
+  if (charset_ == Charset::kUtf8 && g0_ == 1) ChooseG0(false, out);
   std::array<std::uint8_t, kRowBytes> buffer;
   for (int row = 1; row <= kRows; ++row) {
     const std::uint8_t* looks = Looks(page.data() + CellOffset(row, 1), buffer.data());
-    for (int col = 1; col <= kCols; ++col) SendCell(row, col, looks, out);
+    for (int col = 1; col <= kCols; ++col) col = SendRun(row, col, looks, nullptr, out);
   }
   sent_ = page;
   valid_ = true;
@@ -179,6 +211,31 @@ const std::uint8_t* Renderer::Looks(const std::uint8_t* cells, std::uint8_t* buf
   return buffer;
 }
 
+// Sends the cell at col and, where the terminal honours REP, the cells after it of the same look
+// up to the last that needs sending (every one after Repaint; after Update those whose look
+// changed from `before`), as one REP when that is shorter than their glyphs. The cells of the
+// same look it covers that did not change are written with the look they already have. Returns
+// the last column sent.
+int Renderer::SendRun(int row, int col, const std::uint8_t* looks, const std::uint8_t* before,
+                      std::string& out) {
+  SendCell(row, col, looks, out);
+  if (!repeat_) return col;
+  const std::uint8_t* cell = looks + 2 * (col - 1);
+  int last = col;
+  for (int c = col + 1; c <= kCols; ++c) {
+    const std::uint8_t* next = looks + 2 * (c - 1);
+    if (!SameLook(next, cell)) break;
+    if (before == nullptr || !SameLook(next, before + 2 * (c - 1))) last = c;
+  }
+  const int n = last - col;
+  if (n == 0 || RepeatCost(n) >= n * GlyphLengths(charset_)[cell[0]]) return col;
+  out += "\x1b[";
+  AppendDecimal(out, n);
+  out += 'b';
+  col_ = std::min(last + 1, kCols);
+  return last;
+}
+
 void Renderer::SendCell(int row, int col, const std::uint8_t* looks, std::string& out) {
   StartDrawing(out);
   if (row != row_ || col != col_) PlaceAt(row, col, looks, out);
@@ -188,7 +245,7 @@ void Renderer::SendCell(int row, int col, const std::uint8_t* looks, std::string
 // Brings the cursor to (row, col) before the cell there is written: by a cursor move, or by
 // moving further left and sending again the cells up to it when that costs fewer bytes.
 void Renderer::PlaceAt(int row, int col, const std::uint8_t* looks, std::string& out) {
-  const auto& lengths = GlyphLengths();
+  const auto& lengths = GlyphLengths(charset_);
   auto key = [looks](int c) { return static_cast<int>(looks[2 * (c - 1) + 1]); };
   const render::MovePlan direct = PlanMove(row_, col_, row, col);
   int best = direct.cost + SgrLength(profile_, key_, key(col));
@@ -217,8 +274,29 @@ void Renderer::PlaceAt(int row, int col, const std::uint8_t* looks, std::string&
 
 void Renderer::Put(std::uint8_t code, std::uint8_t key, std::string& out) {
   SetKey(key, out);
-  out += Cp437Glyph(code);
+  PutGlyph(code, out);
   if (col_ < kCols) ++col_;
+}
+
+void Renderer::PutGlyph(std::uint8_t code, std::string& out) {
+  if (charset_ == Charset::kUtf8) {
+    out += Cp437Glyph(code);
+    return;
+  }
+  const OwnChar c = OwnCharOf(code);
+  // Below 0x5F both sets hold the same characters: G0 is chosen only where it matters, and once
+  // when it is not known.
+  if (g0_ < 0 || (static_cast<unsigned char>(c.byte) >= 0x5F && g0_ != (c.graphic ? 1 : 0))) {
+    ChooseG0(c.graphic, out);
+  }
+  out += c.byte;
+}
+
+void Renderer::ChooseG0(bool graphics, std::string& out) {
+  const int g0 = graphics ? 1 : 0;
+  if (g0_ == g0) return;
+  out += graphics ? kG0Graphics : kG0Ascii;
+  g0_ = g0;
 }
 
 void Renderer::MoveTo(int row, int col, std::string& out) {

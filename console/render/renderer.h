@@ -15,6 +15,7 @@
 #include "console/core/display.h"
 #include "console/core/page.h"
 #include "console/render/colour_profile.h"
+#include "console/render/own_chars.h"
 
 namespace console::render {
 
@@ -25,6 +26,16 @@ class Renderer {
   // Shows the page in another profile from now on (the terminal has answered for its colours,
   // say): the next update repaints everything.
   void UseProfile(ColourProfile profile);
+
+  // The terminal honours REP (CSI n b, repeat the preceding character n times) for every
+  // character it is sent, as the probe ahead of the first page showed: from now on every run of
+  // one look on a row goes as its first cell and REP wherever that is shorter.
+  void UseRepeat(bool on) { repeat_ = on; }
+  bool Repeats() const { return repeat_; }
+  // The characters the terminal is sent (own_chars.h): UTF-8, or the terminal's own for one that
+  // does not decode UTF-8. A change repaints everything at the next update.
+  void UseCharset(Charset charset);
+  Charset CharsetUsed() const { return charset_; }
 
   // The bytes of a whole page of three-byte glyphs with a colour change at every cell in 16
   // colours: a caller's buffer reserved to this once takes nearly every frame without growing.
@@ -54,7 +65,8 @@ class Renderer {
                  // scrolls up a row on a terminal of 25 rows)
   };
   // Appends the bytes that give the terminal back for the shell: the cursor placed as `ending`
-  // says, the give-back sequence, and the cursor shown.
+  // says, the give-back sequence, and the cursor shown; in the terminal's own characters, G0 as
+  // ASCII again.
   void GiveBack(const View& view, std::string& out, Ending ending = Ending::kAtCursor);
 
   // Appends the notice shown instead of the page on a terminal smaller than 80 x 25, cols x
@@ -66,9 +78,13 @@ class Renderer {
  private:
   void Repaint(const PageImage& page, std::string& out);
   const std::uint8_t* Looks(const std::uint8_t* cells, std::uint8_t* buffer) const;
+  int SendRun(int row, int col, const std::uint8_t* looks, const std::uint8_t* before,
+              std::string& out);
   void SendCell(int row, int col, const std::uint8_t* looks, std::string& out);
   void PlaceAt(int row, int col, const std::uint8_t* looks, std::string& out);
   void Put(std::uint8_t code, std::uint8_t key, std::string& out);
+  void PutGlyph(std::uint8_t code, std::string& out);
+  void ChooseG0(bool graphics, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetKey(int key, std::string& out);
   void StartDrawing(std::string& out);
@@ -81,6 +97,9 @@ class Renderer {
   int col_ = 0;
   int key_ = -1;  // the key of the terminal's colours (see Looks), -1 when unknown
   bool cursorShown_ = false;
+  bool repeat_ = false;
+  Charset charset_ = Charset::kUtf8;
+  int g0_ = -1;  // the terminal's G0: 0 ASCII, 1 DEC Special Graphics, -1 unknown
 };
 
 }  // namespace console::render

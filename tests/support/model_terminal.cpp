@@ -88,20 +88,86 @@ Color ExpectedColour(int pc, ColourProfile profile) {
   return Color::Index(AnsiOfPc(pc));
 }
 
-ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute, ColourProfile profile) {
+namespace {
+
+// What the DEC Special Graphics set shows for 0x5F to 0x7E, as xterm and libvterm map it.
+constexpr char32_t kDecGraphics[32] = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0,  // _ ` a b c d e f
+    0x00B1, 0x2424, 0x240B, 0x2518, 0x2510, 0x250C, 0x2514, 0x253C,  // g h i j k l m n
+    0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524, 0x2534,  // o p q r s t u v
+    0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,  // w x y z { | } ~
+};
+
+std::string Utf8Of(char32_t cp) {
+  std::string out;
+  AppendUtf8(out, cp);
+  return out;
+}
+
+}  // namespace
+
+std::string OwnGlyph(std::uint8_t code) {
+  // The lines and corners, by shape: single and double alike.
+  static constexpr std::pair<const char*, char32_t> kShapes[] = {
+      {"\xb3\xba", 0x2502},              // │ ║
+      {"\xc4\xcd", 0x2500},              // ─ ═
+      {"\xda\xc9\xd5\xd6", 0x250C},      // ┌ ╔ ╒ ╓
+      {"\xbf\xbb\xb7\xb8", 0x2510},      // ┐ ╗ ╖ ╕
+      {"\xc0\xc8\xd3\xd4\x1c", 0x2514},  // └ ╚ ╙ ╘, and ∟
+      {"\xd9\xbc\xbd\xbe", 0x2518},      // ┘ ╝ ╜ ╛
+      {"\xc3\xcc\xc6\xc7", 0x251C},      // ├ ╠ ╞ ╟
+      {"\xb4\xb9\xb5\xb6", 0x2524},      // ┤ ╣ ╡ ╢
+      {"\xc2\xcb\xd1\xd2", 0x252C},      // ┬ ╦ ╤ ╥
+      {"\xc1\xca\xcf\xd0", 0x2534},      // ┴ ╩ ╧ ╨
+      {"\xc5\xce\xd7\xd8", 0x253C},      // ┼ ╬ ╫ ╪
+      {"\xb0\xb1\xb2\xdb", 0x2592},      // ░ ▒ ▓ █: the checkerboard
+      {"\xdc", 0x23BD},                  // ▄: the bottom line
+      {"\xdf", 0x23BA},                  // ▀: the top line
+      {"\x04", 0x25C6},                  // ♦
+      {"\x07\xf9\xfa", 0x00B7},          // • ∙ ·
+      {"\x9c", 0x00A3},                  // £
+      {"\xe3", 0x03C0},                  // π
+      {"\xf1", 0x00B1},                  // ±
+      {"\xf2", 0x2265},                  // ≥
+      {"\xf3", 0x2264},                  // ≤
+      {"\xf8", 0x00B0},                  // °
+  };
+  for (const auto& [codes, shown] : kShapes) {
+    if (std::string_view(codes).find(static_cast<char>(code)) != std::string_view::npos) {
+      return Utf8Of(shown);
+    }
+  }
+  if (code >= 32 && code < 127) return std::string(1, static_cast<char>(code));
+  // The nearest ASCII character of the rest: the pictures of 0 to 31 and 127, the letters and
+  // symbols of 128 to 255.
+  static constexpr char kLow[] = " oo*****#o#*****><|!PS=|^v><L-^v";
+  static constexpr char kHigh[] =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--//!<>"
+      "#############################################||#"
+      "aBGpSsutOOOd8oen=+><||/~o..vn2# ";
+  if (code < 32) return std::string(1, kLow[code]);
+  if (code == 127) return "^";
+  return std::string(1, kHigh[code - 128]);
+}
+
+ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute, ColourProfile profile,
+                       Chars chars) {
+  const auto glyphOf = [chars](std::uint8_t c) {
+    return chars == Chars::kOwn ? OwnGlyph(c) : std::string(console::Cp437Glyph(c));
+  };
   if (profile == ColourProfile::kMono) {
     const int fg = attribute & 0x07;
     const int bg = (attribute >> 4) & 0x07;
     ModelCell cell;
     if (fg == 0 && bg == 0) return cell;
-    if (code != 0) cell.glyph = std::string(console::Cp437Glyph(code));
+    if (code != 0) cell.glyph = glyphOf(code);
     cell.reverse = fg == 0 && bg == 7;
     cell.underline = fg == 1 && bg == 0;
     cell.bold = (attribute & 0x08) != 0;
     cell.blink = (attribute & 0x80) != 0;
     return cell;
   }
-  return ModelCell{code == 0 ? std::string(" ") : std::string(console::Cp437Glyph(code)),
+  return ModelCell{code == 0 ? std::string(" ") : glyphOf(code),
                    ExpectedColour(attribute & 0x0F, profile),
                    ExpectedColour((attribute >> 4) & 7, profile), (attribute & 0x80) != 0};
 }
@@ -159,6 +225,7 @@ void ModelTerminal::Apply(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b != 0x1B && (b < 0x20 || b == 0x7F)) last_.clear();
     if (b == 0x1B) {
       i = Escape(bytes, i);
     } else if (b == '\r') {
@@ -232,6 +299,17 @@ void ModelTerminal::ScrollUp() {
 
 std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(bytes[i]);
+  if (!utf8_ && b0 >= 0x80) {
+    // A terminal that does not decode UTF-8: 0x80-0x9F are C1 controls, the rest Latin-1.
+    if (b0 < 0xA0) {
+      Error(bytes, i, "C1 control");
+      last_.clear();
+      return i + 1;
+    }
+    Put(Utf8Of(b0));
+    lastAscii_ = false;
+    return i + 1;
+  }
   const std::size_t size = Utf8Length(b0);
   const std::optional<char32_t> cp = DecodeUtf8(bytes.substr(i, size));
   if (!cp) {
@@ -242,30 +320,67 @@ std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
     Error(bytes, i, "C1 control");
     return i + size;
   }
+  if (graphics_ && *cp >= 0x5F && *cp <= 0x7E) {
+    Put(Utf8Of(kDecGraphics[*cp - 0x5F]));
+  } else {
+    Put(std::string(bytes.substr(i, size)));
+  }
+  lastAscii_ = size == 1;
+  return i + size;
+}
+
+void ModelTerminal::Put(std::string glyph) {
   if (pending_) {
     pending_ = false;
     col_ = 1;
     if (row_ == rows_)
-      Error(bytes, i, "wrap from the bottom row scrolls");
+      Error(glyph, 0, "wrap from the bottom row scrolls");
     else
       ++row_;
   }
-  Cell(row_, col_) = ModelCell{std::string(bytes.substr(i, size)),
-                               ShownFg(),
-                               sgr_.bg,
-                               sgr_.blink,
-                               sgr_.bold,
-                               sgr_.underline,
-                               sgr_.reverse};
+  last_ = glyph;
+  Cell(row_, col_) = ModelCell{std::move(glyph), ShownFg(),      sgr_.bg,     sgr_.blink,
+                               sgr_.bold,        sgr_.underline, sgr_.reverse};
   if (col_ < cols_)
     ++col_;
   else if (autowrap_)
     pending_ = true;
-  return i + size;
+}
+
+void ModelTerminal::Repeat(std::string_view bytes, std::size_t start, int n) {
+  switch (repeats_) {
+    case Repeats::kRefused:
+      Error(bytes, start, "REP, which was not to be sent");
+      return;
+    case Repeats::kIgnored:
+      return;
+    case Repeats::kAscii:
+      if (!lastAscii_) return;
+      break;
+    case Repeats::kAll:
+      break;
+  }
+  if (last_.empty()) {
+    Error(bytes, start, "REP not just after a character");
+    return;
+  }
+  const std::string glyph = last_;
+  for (int k = 0; k < n; ++k) Put(glyph);
 }
 
 std::size_t ModelTerminal::Escape(std::string_view bytes, std::size_t i) {
   const std::size_t start = i;
+  // What REP would repeat: the character just before it, if nothing came between.
+  const std::string last = std::exchange(last_, std::string());
+  if (i + 1 < bytes.size() && bytes[i + 1] == '(') {
+    // G0: DEC Special Graphics or ASCII.
+    if (i + 2 >= bytes.size() || (bytes[i + 2] != '0' && bytes[i + 2] != 'B')) {
+      Error(bytes, start, "a G0 set other than ASCII and DEC Special Graphics");
+      return std::min(bytes.size(), i + 3);
+    }
+    graphics_ = bytes[i + 2] == '0';
+    return i + 3;
+  }
   if (i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
     keypadApplication_ = bytes[i + 1] == '=';
     return i + 2;
@@ -356,6 +471,35 @@ std::size_t ModelTerminal::Escape(std::string_view bytes, std::size_t i) {
     // The device attributes request: a real terminal answers it.
     if (params.size() != 1 || params[0] > 0) Error(bytes, start, "unknown request");
     ++requests_;
+    return i;
+  }
+  if (final == 'n') {
+    // A cursor position report asked for.
+    if (params.size() != 1 || params[0] != 6) {
+      Error(bytes, start, "unknown report");
+    } else {
+      reports_.push_back(PositionReport{row_, pending_ ? cols_ : col_});
+    }
+    return i;
+  }
+  if (final == 'b') {
+    if (params.size() != 1) {
+      Error(bytes, start, "too many parameters");
+      return i;
+    }
+    last_ = last;
+    Repeat(bytes, start, param(0, 1));
+    last_.clear();
+    return i;
+  }
+  if (final == 'K') {
+    // The rest of the row erased, the cursor's cell included.
+    if (params.size() != 1 || params[0] > 0) {
+      Error(bytes, start, "erase other than to the end of the row");
+      return i;
+    }
+    for (int c = col_; c <= cols_; ++c) Cell(row_, c) = ModelCell{" ", Color(), sgr_.bg};
+    pending_ = false;
     return i;
   }
   const std::size_t most = final == 'H' ? 2 : final == 'm' ? 99 : 1;

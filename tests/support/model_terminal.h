@@ -1,9 +1,14 @@
 // A model of the terminal the page is drawn on, for tests and the benchmark: a grid of cells,
 // the cursor, and the cursor and autowrap modes, driven by exactly the bytes the renderer may
-// send. Every other control byte or sequence is recorded as an error, so a stray control is
-// caught instead of being interpreted; so is every colour change (SGR) of a kind the caller has
-// not accepted (by default the renderer's 16-colour vocabulary). Its colour rules are xterm's or
-// the Linux console's, on which SGR 90 to 97 also switch on an intensity that 30 to 37 keep.
+// send, the probe ahead of the first page (cursor position reports asked for, the rest of a row
+// erased) and the terminal's answers to it. Every other control byte or sequence is recorded as
+// an error, so a stray control is caught instead of being interpreted; so is every colour change
+// (SGR) of a kind the caller has not accepted (by default the renderer's 16-colour vocabulary).
+// Its colour rules are xterm's or the Linux console's, on which SGR 90 to 97 also switch on an
+// intensity that 30 to 37 keep. It decodes UTF-8, or, like a real VT220 or xterm with UTF-8 off,
+// takes each byte 0xA0-0xFF as a character of its own and 0x80-0x9F as a C1 control (an error);
+// it takes the DEC Special Graphics set as G0; and it repeats the character before REP as xterm
+// does, only an ASCII one as tmux does, never as GNU screen does, or records REP as an error.
 // Each cell keeps its colours and its rendition: bold, underline, blink and reverse video.
 // Bytes in, cells out; no I/O.
 #pragma once
@@ -60,13 +65,38 @@ int Nearest256(int rgb);
 // table entry, or the PC's exact RGB value; the terminal's default in monochrome.
 Color ExpectedColour(int pc, ColourProfile profile);
 
-// How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank), the colours as the
-// profile sends them, and blink as the terminal's blink. In monochrome, the cell as the PC's
+// What a terminal shows for a code page 437 code sent in its own characters (ASCII and DEC
+// Special Graphics, for a terminal that does not decode UTF-8): ASCII itself, every line a single
+// line of the same shape, the shades and the full block the checkerboard, the symbols DEC has,
+// and for the rest the nearest ASCII character (an accented letter its letter).
+std::string OwnGlyph(std::uint8_t code);
+
+// The characters a terminal is sent: UTF-8, or its own.
+enum class Chars : std::uint8_t { kUtf8, kOwn };
+
+// How a terminal shows a PC cell: its code page 437 glyph (0 and 32 a blank; in its own
+// characters as OwnGlyph says), the colours as the profile sends them, and blink as the
+// terminal's blink. In monochrome, the cell as the PC's
 // monochrome adapter shows it, in the terminal's default colours: foreground 0 on background 7
 // reverse video, 1 on 0 underlined, 0 or 8 on 0 a blank with nothing else, any other plain; the
 // intensity bit bold, the blink bit blink.
 ModelCell ExpectedCell(std::uint8_t code, std::uint8_t attribute,
-                       ColourProfile profile = ColourProfile::k16);
+                       ColourProfile profile = ColourProfile::k16, Chars chars = Chars::kUtf8);
+
+// How a terminal takes REP (CSI n b, repeat the character just before it n times).
+enum class Repeats : std::uint8_t {
+  kAll,      // whatever the character (xterm, VTE, kitty, libvterm)
+  kAscii,    // only an ASCII character, a DEC graphic among them (tmux 3.3a)
+  kIgnored,  // not at all: the repeats are simply missing (GNU screen, urxvt, mosh)
+  kRefused,  // recorded as an error: nothing was to send it
+};
+
+// A cursor position report as the terminal answers ESC [ 6 n.
+struct PositionReport {
+  int row = 0;
+  int col = 0;
+  friend bool operator==(const PositionReport&, const PositionReport&) = default;
+};
 
 // How the terminal takes colour sequences.
 enum class SgrRules : std::uint8_t {
@@ -95,6 +125,10 @@ class ModelTerminal {
   // subParameters, the ':' forms of 38 and 48 are taken too (the renderer writes ';').
   void AcceptSgr(std::initializer_list<SgrKind> kinds, bool subParameters = false);
   void AcceptSgr(const std::vector<SgrKind>& kinds, bool subParameters = false);
+
+  // How it takes REP (kAll until told), and whether it decodes UTF-8 (it does until told).
+  void SetRepeats(Repeats repeats) { repeats_ = repeats; }
+  void SetUtf8(bool decodes) { utf8_ = decodes; }
 
   // Interprets one write. A sequence must end within it.
   void Apply(std::string_view bytes);
@@ -137,6 +171,10 @@ class ModelTerminal {
   // Device attributes requests seen, and requests for the terminal's capabilities.
   int Requests() const { return requests_; }
   int CapabilityRequests() const { return capabilityRequests_; }
+  // The cursor position reports asked for, where the cursor was each time, oldest first.
+  const std::vector<PositionReport>& PositionReports() const { return reports_; }
+  // G0 is DEC Special Graphics.
+  bool Graphics() const { return graphics_; }
 
   const std::vector<std::string>& Errors() const { return errors_; }
   bool Ok() const { return errors_.empty(); }
@@ -148,6 +186,8 @@ class ModelTerminal {
     return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
   }
   std::size_t Text(std::string_view bytes, std::size_t i);
+  void Put(std::string glyph);
+  void Repeat(std::string_view bytes, std::size_t start, int n);
   void ScrollUp();
   // ESC at i; returns the offset after the sequence.
   std::size_t Escape(std::string_view bytes, std::size_t i);
@@ -178,6 +218,12 @@ class ModelTerminal {
   bool keypadApplication_ = false;
   int requests_ = 0;
   int capabilityRequests_ = 0;
+  std::vector<PositionReport> reports_;
+  Repeats repeats_ = Repeats::kAll;
+  bool utf8_ = true;
+  bool graphics_ = false;   // G0 is DEC Special Graphics
+  std::string last_;        // the character just written, for REP; empty after anything else
+  bool lastAscii_ = false;  // ... and it was one ASCII byte
   bool givenBack_ = false;  // autowrap switched off and on again: the terminal is the shell's
   std::vector<std::string> errors_;
 };

@@ -26,6 +26,11 @@ std::size_t CompletePrefix(std::string_view bytes) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0x1B) {
       if (i + 1 >= bytes.size()) break;
+      if (bytes[i + 1] == '(') {
+        if (i + 2 >= bytes.size()) break;
+        i += 3;  // ESC ( and the set chosen as G0
+        continue;
+      }
       if (bytes[i + 1] != '[') {
         i += 2;  // ESC and one byte: ESC =, ESC >, or one the model reports
         continue;

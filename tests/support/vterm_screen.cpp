@@ -190,12 +190,13 @@ std::ostream& operator<<(std::ostream& os, const VtCell& cell) {
   return os << "}";
 }
 
-VtermScreen::VtermScreen(int cols, int rows, bool lineFeedReturns) : s_(std::make_unique<State>()) {
+VtermScreen::VtermScreen(int cols, int rows, bool lineFeedReturns, bool utf8)
+    : s_(std::make_unique<State>()) {
   s_->cols = cols;
   s_->rows = rows;
   s_->vt = vterm_new(rows, cols);
   if (s_->vt == nullptr) throw std::runtime_error("vterm_new failed");
-  vterm_set_utf8(s_->vt, 1);
+  vterm_set_utf8(s_->vt, utf8 ? 1 : 0);
   vterm_output_set_callback(s_->vt, Output, s_.get());
   s_->screen = vterm_obtain_screen(s_->vt);
   vterm_screen_set_callbacks(s_->screen, &kScreenCallbacks, s_.get());

@@ -87,9 +87,11 @@ inline constexpr int kVtCtrl = 4;
 class VtermScreen {
  public:
   // A fresh terminal: blank, default colours, the cursor shown at the top-left, autowrap on,
-  // UTF-8. With lineFeedReturns, LF also returns to column 1 (newline mode, as a terminal behind
-  // output processing that turns LF into CR LF).
-  explicit VtermScreen(int cols = 80, int rows = 25, bool lineFeedReturns = false);
+  // UTF-8 unless utf8 is false (each byte a character of its own, as a terminal that does not
+  // decode UTF-8). With lineFeedReturns, LF also returns to column 1 (newline mode, as a terminal
+  // behind output processing that turns LF into CR LF).
+  explicit VtermScreen(int cols = 80, int rows = 25, bool lineFeedReturns = false,
+                       bool utf8 = true);
   ~VtermScreen();
   VtermScreen(const VtermScreen&) = delete;
   VtermScreen& operator=(const VtermScreen&) = delete;

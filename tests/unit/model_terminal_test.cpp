@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -13,6 +14,8 @@ using console::render::ColourProfile;
 using testing_support::Color;
 using testing_support::ModelCell;
 using testing_support::ModelTerminal;
+using testing_support::PositionReport;
+using testing_support::Repeats;
 using testing_support::SgrRules;
 
 TEST(ModelTerminal, InterpretsTheRenderersSequences) {
@@ -46,11 +49,12 @@ TEST(ModelTerminal, LineFeedEitherWay) {
 }
 
 TEST(ModelTerminal, RecordsEverythingOutsideTheVocabulary) {
-  const char* stray[] = {"\x1b",    "\x1b[",       "\x1b]0;t\x07", "\x1b[1m",     "\x1b[39m",
-                         "\x1b[J",  "\x1b[?1049h", "\x1b[2K",      "\x1b[1;2;3H", "\033c",
-                         "\x1b[3m", "\x1b[4m",     "\x1b[7m",      "\x07",        "\x7f",
-                         "\x0e",    "\xc2\x9b",    "\xff",         "\xe2\x94",    "\x1b[4;1r",
-                         "\x1b[4h", "\x1b[ q"};
+  const char* stray[] = {"\x1b",    "\x1b[",         "\x1b]0;t\x07", "\x1b[1m",     "\x1b[39m",
+                         "\x1b[J",  "\x1b[?1049h",   "\x1b[2K",      "\x1b[1;2;3H", "\033c",
+                         "\x1b[3m", "\x1b[4m",       "\x1b[7m",      "\x07",        "\x7f",
+                         "\x0e",    "\xc2\x9b",      "\xff",         "\xe2\x94",    "\x1b[4;1r",
+                         "\x1b[4h", "\x1b[ q",       "\x1b(A",       "\x1b[5n",     "\x1b[1K",
+                         "\x1b[3b", "x\x1b[m\x1b[3b"};
   for (const char* s : stray) {
     ModelTerminal t;
     t.Apply(s);
@@ -59,6 +63,67 @@ TEST(ModelTerminal, RecordsEverythingOutsideTheVocabulary) {
   ModelTerminal t(10, 2);
   t.Apply("\x1b[2H\n");
   EXPECT_FALSE(t.Ok()) << "a line feed on the bottom row scrolls";
+}
+
+// REP repeats the character just before it: any, as xterm does; only an ASCII one (a DEC graphic
+// is one) as tmux does; none as GNU screen does; or it is an error where nothing was to send it.
+TEST(ModelTerminal, RepeatsAsEachKindOfTerminalDoes) {
+  struct Case {
+    Repeats repeats;
+    const char* row;  // row 1 after "AB", 3 more, "\u2591", 3 more, a DEC graphic, 2 more
+    bool ok;
+  };
+  const Case cases[] = {
+      {Repeats::kAll, "ABBBB\u2591\u2591\u2591\u2591\u2500\u2500\u2500", true},
+      {Repeats::kAscii, "ABBBB\u2591\u2500\u2500\u2500", true},
+      {Repeats::kIgnored, "AB\u2591\u2500", true},
+      {Repeats::kRefused, "AB\u2591\u2500", false},
+  };
+  for (const Case& c : cases) {
+    ModelTerminal t(20, 2);
+    t.SetRepeats(c.repeats);
+    t.Apply("AB\x1b[3b\u2591\x1b[3b\x1b(0q\x1b[2b\x1b(B");
+    EXPECT_EQ(t.RowText(1), c.row);
+    EXPECT_EQ(t.Ok(), c.ok) << t.ErrorText();
+  }
+  // With autowrap off the repeats stop in the last column.
+  ModelTerminal t(6, 2);
+  t.Apply("\x1b[?7l\x1b[1;4Hx\x1b[9b");
+  EXPECT_EQ(t.RowText(1), "   xxx");
+  EXPECT_EQ(t.Col(), 6);
+  EXPECT_TRUE(t.Ok()) << t.ErrorText();
+}
+
+// DEC Special Graphics as G0 shows 0x5F to 0x7E as its graphics, below them ASCII; ESC ( B
+// gives ASCII back.
+TEST(ModelTerminal, TakesDecSpecialGraphicsAsG0) {
+  ModelTerminal t(20, 2);
+  t.Apply("\x1b(0lqkxa~AZ_\x1b(Blqk");
+  EXPECT_EQ(t.RowText(1), "\u250C\u2500\u2510\u2502\u2592\u00B7AZ\u00A0lqk");
+  EXPECT_FALSE(t.Graphics());
+  EXPECT_TRUE(t.Ok()) << t.ErrorText();
+}
+
+// A terminal that does not decode UTF-8 takes each byte of a character for one: \u00E9 (C3 A9)
+// is two cells, and the C1 bytes in \u2591 (E2 96 91) are controls.
+TEST(ModelTerminal, WithoutUtf8EachByteIsACharacter) {
+  ModelTerminal t(20, 2);
+  t.SetUtf8(false);
+  t.Apply("\xc3\xa9|");
+  EXPECT_EQ(t.RowText(1), "\u00C3\u00A9|");
+  EXPECT_TRUE(t.Ok()) << t.ErrorText();
+  t.Apply("\xe2\x96\x91");
+  EXPECT_FALSE(t.Ok());
+}
+
+// The probe's own sequences: a report of the cursor where it stands, and the rest of a row erased.
+TEST(ModelTerminal, ReportsTheCursorAndErasesTheRestOfARow) {
+  ModelTerminal t(10, 3);
+  t.Apply("\x1b[2;1Habcdef\x1b[6n\x1b[2;3H\x1b[K\x1b[6n");
+  EXPECT_EQ(t.RowText(2), "ab");
+  EXPECT_EQ(t.PositionReports(),
+            (std::vector<PositionReport>{PositionReport{2, 7}, PositionReport{2, 3}}));
+  EXPECT_TRUE(t.Ok()) << t.ErrorText();
 }
 
 TEST(ModelTerminal, AutowrapOnWrapsBeforeTheNextCharacter) {

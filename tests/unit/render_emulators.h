@@ -31,9 +31,13 @@ class Emulator {
 
 class ModelEmulator final : public Emulator {
  public:
-  ModelEmulator(bool lineFeedReturns, const ColourSetup& setup)
+  // The terminal repeats with REP as `repeats` says, and decodes UTF-8 unless told.
+  ModelEmulator(bool lineFeedReturns, const ColourSetup& setup, Repeats repeats = Repeats::kRefused,
+                bool utf8 = true)
       : term_(kCols, kRows, lineFeedReturns, setup.rules) {
     term_.AcceptSgr(ModelTerminal::ProfileSgr(setup.profile));
+    term_.SetRepeats(repeats);
+    term_.SetUtf8(utf8);
   }
   void Apply(std::string_view bytes) override { term_.Apply(bytes); }
   ModelCell At(int row, int col) const override { return term_.At(row, col); }
@@ -53,7 +57,10 @@ class ModelEmulator final : public Emulator {
 // understand is an error: the renderer sends none of them.
 class VtermEmulator final : public Emulator {
  public:
-  explicit VtermEmulator(bool lineFeedReturns) : term_(kCols, kRows, lineFeedReturns) { Read(); }
+  explicit VtermEmulator(bool lineFeedReturns, bool utf8 = true)
+      : term_(kCols, kRows, lineFeedReturns, utf8) {
+    Read();
+  }
 
   // libvterm's colour as the project's other terminals give it.
   static testing_support::Color ColorOf(const testing_support::VtColor& c) {
@@ -65,6 +72,13 @@ class VtermEmulator final : public Emulator {
   void Apply(std::string_view bytes) override {
     term_.Feed(bytes);
     Read();
+  }
+  // libvterm draws DEC Special Graphics' less-or-equal and greater-or-equal as the slanted
+  // U+2A7D and U+2A7E, where xterm draws U+2264 and U+2265: the same signs.
+  static std::string Plain(const std::string& glyph) {
+    if (glyph == "\u2A7D") return "\u2264";
+    if (glyph == "\u2A7E") return "\u2265";
+    return glyph;
   }
   ModelCell At(int row, int col) const override {
     return cells_[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
@@ -82,8 +96,8 @@ class VtermEmulator final : public Emulator {
     for (int row = 1; row <= kRows; ++row) {
       for (int col = 1; col <= kCols; ++col) {
         const testing_support::VtCell cell = term_.At(row, col);
-        cells_.push_back(ModelCell{cell.glyph, ColorOf(cell.fg), ColorOf(cell.bg), cell.blink,
-                                   cell.bold, cell.underline, cell.reverse});
+        cells_.push_back(ModelCell{Plain(cell.glyph), ColorOf(cell.fg), ColorOf(cell.bg),
+                                   cell.blink, cell.bold, cell.underline, cell.reverse});
         if (cell.width != 1 && errors_.size() < 400) {
           std::ostringstream os;
           os << "cell " << row << "," << col << " shows " << cell << "\n";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "console/core/cp437.h"
@@ -102,6 +103,8 @@ Screen::Screen(ModelTerminal model, bool enter, ColourProfile colours, SgrRules 
       profile(colours) {
   term.AcceptSgr(ModelTerminal::ProfileSgr(colours));
   twin.AcceptSgr(ModelTerminal::ProfileSgr(colours));
+  term.SetRepeats(Repeats::kRefused);
+  twin.SetRepeats(Repeats::kRefused);
   if (enter) {
     term.Apply(Renderer::EnterSequence());
     twin.Apply(Renderer::EnterSequence());
@@ -143,6 +146,20 @@ void Screen::Invalidate() {
   repaint = true;
 }
 
+void Screen::UseRepeat(Repeats repeats) {
+  renderer.UseRepeat(true);
+  term.SetRepeats(repeats);
+  twin.SetRepeats(repeats);
+}
+
+void Screen::UseOwnChars() {
+  renderer.UseCharset(console::render::Charset::kOwn);
+  term.SetUtf8(false);
+  twin.SetUtf8(false);
+  chars = Chars::kOwn;
+  repaint = true;
+}
+
 int Screen::State(const SgrSearch& search) const {
   return rules == SgrRules::kXterm ? search.StateOf(term, twin) : search.StateOf(twin, term);
 }
@@ -174,6 +191,38 @@ std::size_t Floor(const PageImage& before, const PageImage& after, bool all, int
       bytes += ExpectedCell(CodeAt(after, row, col), attribute, profile).glyph.size();
       r0 = row;
       c0 = std::min(col + 1, kCols);
+    }
+  }
+  return bytes;
+}
+
+std::size_t FloorWithRepeat(const PageImage& page, SgrSearch& search, ColourProfile profile) {
+  std::size_t bytes = 0;
+  int r0 = 0;
+  int c0 = 0;
+  int state = -1;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols;) {
+      const ModelCell look = ExpectedCell(CodeAt(page, row, col), AttrAt(page, row, col), profile);
+      int end = col;
+      while (end < kCols && ExpectedCell(CodeAt(page, row, end + 1), AttrAt(page, row, end + 1),
+                                         profile) == look) {
+        ++end;
+      }
+      if (r0 != row || c0 != col) {
+        bytes += static_cast<std::size_t>(ShortestMoves(
+            r0, c0, false)[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
+      }
+      const std::uint8_t attribute = AttrAt(page, row, col);
+      bytes += static_cast<std::size_t>(search.Shortest(state, attribute));
+      state = search.After(state, attribute);
+      const std::size_t glyph = look.glyph.size();
+      const std::size_t rest = static_cast<std::size_t>(end - col);
+      const std::size_t repeat = 3 + std::to_string(rest).size();
+      bytes += glyph + (rest == 0 ? 0 : std::min(rest * glyph, repeat));
+      r0 = row;
+      c0 = std::min(end + 1, kCols);
+      col = end + 1;
     }
   }
   return bytes;

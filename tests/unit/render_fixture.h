@@ -26,10 +26,12 @@ using console::PageImage;
 using console::View;
 using console::render::ColourProfile;
 using console::render::Renderer;
+using testing_support::Chars;
 using testing_support::Color;
 using testing_support::ExpectedCell;
 using testing_support::ModelCell;
 using testing_support::ModelTerminal;
+using testing_support::Repeats;
 using testing_support::SgrRules;
 
 // ---- Pages ------------------------------------------------------------------------------------
@@ -87,6 +89,11 @@ struct Screen {
   std::string ShowResting(const PageImage& page, console::Cell rest, int row, int col);
   // The renderer forgets what the terminal holds.
   void Invalidate();
+  // The renderer sends REP, and the terminal takes it as `repeats` says (it refuses it until
+  // then: nothing is to send it).
+  void UseRepeat(Repeats repeats);
+  // The page in the terminal's own characters, on a terminal that does not decode UTF-8.
+  void UseOwnChars();
   // The state of the terminal's colours in the search.
   int State(const SgrSearch& search) const;
 
@@ -95,6 +102,7 @@ struct Screen {
   ModelTerminal twin;  // sent the same bytes, on the other colour rules
   SgrRules rules;
   ColourProfile profile;
+  Chars chars = Chars::kUtf8;
   PageImage shown{};
   bool repaint = true;
 };
@@ -103,11 +111,12 @@ struct Screen {
 // colours; else what differs.
 template <typename Terminal>
 std::string Mismatch(const Terminal& term, const PageImage& page,
-                     ColourProfile profile = ColourProfile::k16) {
+                     ColourProfile profile = ColourProfile::k16, Chars chars = Chars::kUtf8) {
   if (!term.Ok()) return "terminal errors:\n" + term.ErrorText();
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
-      const ModelCell want = ExpectedCell(CodeAt(page, row, col), AttrAt(page, row, col), profile);
+      const ModelCell want =
+          ExpectedCell(CodeAt(page, row, col), AttrAt(page, row, col), profile, chars);
       if (term.At(row, col) != want) {
         std::ostringstream os;
         os << "cell " << row << "," << col << " (code " << int(CodeAt(page, row, col))
@@ -123,9 +132,9 @@ std::string Mismatch(const Terminal& term, const PageImage& page,
 #define EXPECT_SHOWS(term, page) EXPECT_EQ(Mismatch((term), (page)), "")
 #define ASSERT_SHOWS(term, page) ASSERT_EQ(Mismatch((term), (page)), "")
 #define EXPECT_SCREEN_SHOWS(screen, page) \
-  EXPECT_EQ(Mismatch((screen).term, (page), (screen).profile), "")
+  EXPECT_EQ(Mismatch((screen).term, (page), (screen).profile, (screen).chars), "")
 #define ASSERT_SCREEN_SHOWS(screen, page) \
-  ASSERT_EQ(Mismatch((screen).term, (page), (screen).profile), "")
+  ASSERT_EQ(Mismatch((screen).term, (page), (screen).profile, (screen).chars), "")
 
 // The colour sequence search of a profile, made once for all the tests.
 SgrSearch& SearchFor(ColourProfile profile);
@@ -142,6 +151,10 @@ bool LooksChanged(const PageImage& before, const PageImage& after, int row, int 
 // unknown).
 std::size_t Floor(const PageImage& before, const PageImage& after, bool all, int row0, int col0,
                   int state, SgrSearch& search, ColourProfile profile);
+// The floor of a whole page on a terminal that honours REP (ESC [ n b): each run of one look on
+// a row its first cell, then REP or the rest of its glyphs, whichever is shorter; otherwise as
+// Floor.
+std::size_t FloorWithRepeat(const PageImage& page, SgrSearch& search, ColourProfile profile);
 
 // ---- Bytes ------------------------------------------------------------------------------------
 

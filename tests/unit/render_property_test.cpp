@@ -1,6 +1,7 @@
 // The renderer's property: seeded random sequences of pages, each update applied to a model
 // terminal in every colour setup and to libvterm, must give exactly the new page, with the
-// cursor shown or resting where the view says. TOLLVAN1_PROPERTY_SEEDS names how many seeds
+// cursor shown or resting where the view says: in UTF-8 and in the terminal's own characters,
+// with REP and without. TOLLVAN1_PROPERTY_SEEDS names how many seeds
 // each emulator runs (a few by default, for a quick unit tier; more in CI).
 #include <gtest/gtest.h>
 
@@ -30,10 +31,13 @@ int PropertySeeds() {
   return seeds > 0 ? seeds : 30;
 }
 
-// An emulator in one colour setup.
+// An emulator in one colour setup, sent REP or not, UTF-8 or its own characters.
 struct EmulatorKind {
   std::string name;
   ColourSetup setup;
+  bool repeat = false;
+  bool own = false;
+  bool vterm = false;
   std::function<std::unique_ptr<Emulator>(bool lineFeedReturns)> make;
 };
 
@@ -131,15 +135,17 @@ struct RandomCursor {
 
 // The cells whose look changed, and the bytes of their glyphs.
 std::pair<std::size_t, std::size_t> ChangedCells(const PageImage& before, const PageImage& after,
-                                                 ColourProfile profile) {
+                                                 ColourProfile profile, Chars chars) {
   std::size_t changed = 0;
   std::size_t glyphs = 0;
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       if (!LooksChanged(before, after, row, col, profile)) continue;
       ++changed;
-      glyphs +=
-          ExpectedCell(CodeAt(after, row, col), AttrAt(after, row, col), profile).glyph.size();
+      glyphs += chars == Chars::kOwn
+                    ? 4  // a byte, and G0 chosen
+                    : ExpectedCell(CodeAt(after, row, col), AttrAt(after, row, col), profile)
+                          .glyph.size();
     }
   }
   return {changed, glyphs};
@@ -159,9 +165,15 @@ TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
   for (int seed = 1; seed <= seeds; ++seed) {
     RandomFrames random(seed);
     Renderer renderer(setup.profile);
+    renderer.UseRepeat(GetParam().repeat);
+    if (GetParam().own) renderer.UseCharset(console::render::Charset::kOwn);
+    const Chars chars = GetParam().own ? Chars::kOwn : Chars::kUtf8;
     const std::unique_ptr<Emulator> term = GetParam().make((seed & 1) != 0);
-    // Now and then the modes are left as the terminal had them: autowrap stays on.
-    term->Apply(seed % 5 != 0 ? Renderer::EnterSequence() : "\x1b[?25l");
+    // Now and then the modes are left as the terminal had them: autowrap stays on. Not with REP
+    // on libvterm, which with autowrap on takes REP that ends in column 79 as if column 80 had
+    // been written (the next character wraps); the program always switches autowrap off.
+    const bool autowrapKept = seed % 5 == 0 && !(GetParam().repeat && GetParam().vterm);
+    term->Apply(autowrapKept ? "\x1b[?25l" : Renderer::EnterSequence());
     PageImage page = random.FirstPage();
     RandomCursor cursor;
     bool repaint = true;
@@ -178,11 +190,18 @@ TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
       std::string bytes;
       renderer.Update(View{page, cursor.row, cursor.col, cursor.visible, cursor.rest}, bytes);
       term->Apply(bytes);
-      ASSERT_EQ(Mismatch(*term, page, setup.profile), "") << "seed " << seed << ", frame " << frame;
+      ASSERT_EQ(Mismatch(*term, page, setup.profile, chars), "")
+          << "seed " << seed << ", frame " << frame;
+      if (GetParam().own) {
+        ASSERT_EQ(std::count_if(bytes.begin(), bytes.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+                  0)
+            << "seed " << seed << ", frame " << frame;
+      }
       ASSERT_EQ(term->CursorVisible(), cursor.visible) << "seed " << seed;
       ASSERT_EQ(std::make_pair(term->Row(), term->Col()), cursor.Where()) << "seed " << seed;
       if (std::exchange(repaint, false)) continue;
-      const auto [changed, glyphs] = ChangedCells(before, page, setup.profile);
+      const auto [changed, glyphs] = ChangedCells(before, page, setup.profile, chars);
       if (changed == 0 && cursor.visible == was.visible && cursor.Where() == was.Where()) {
         ASSERT_EQ(bytes, "") << "seed " << seed;
       }
@@ -192,23 +211,35 @@ TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
 }
 
 // The project's model terminal in every colour setup, and libvterm, where the build found it,
-// in every colour profile with its own (xterm's) colour rules.
+// in every colour profile with its own (xterm's) colour rules; each in UTF-8 and in its own
+// characters, sent REP and not (a model terminal that is not sent REP refuses it).
 std::vector<EmulatorKind> Emulators() {
   std::vector<EmulatorKind> kinds;
-  for (const ColourSetup& setup : kSetups) {
-    kinds.push_back({std::string("ModelTerminal") + setup.name, setup,
-                     [setup](bool lf) -> std::unique_ptr<Emulator> {
-                       return std::make_unique<ModelEmulator>(lf, setup);
-                     }});
-  }
+  struct Variant {
+    const char* name;
+    bool repeat;
+    bool own;
+  };
+  const Variant variants[] = {
+      {"", false, false}, {"Rep", true, false}, {"Own", false, true}, {"OwnRep", true, true}};
+  for (const Variant& v : variants) {
+    for (const ColourSetup& setup : kSetups) {
+      const Repeats repeats = v.repeat ? Repeats::kAll : Repeats::kRefused;
+      kinds.push_back({std::string("ModelTerminal") + setup.name + v.name, setup, v.repeat, v.own,
+                       false, [setup, repeats, v](bool lf) -> std::unique_ptr<Emulator> {
+                         return std::make_unique<ModelEmulator>(lf, setup, repeats, !v.own);
+                       }});
+    }
 #ifdef TOLLVAN1_HAVE_LIBVTERM
-  for (const ColourSetup& setup : kSetups) {
-    if (setup.rules != SgrRules::kXterm) continue;
-    kinds.push_back(
-        {std::string("Libvterm") + setup.name, setup,
-         [](bool lf) -> std::unique_ptr<Emulator> { return std::make_unique<VtermEmulator>(lf); }});
-  }
+    for (const ColourSetup& setup : kSetups) {
+      if (setup.rules != SgrRules::kXterm) continue;
+      kinds.push_back({std::string("Libvterm") + setup.name + v.name, setup, v.repeat, v.own, true,
+                       [v](bool lf) -> std::unique_ptr<Emulator> {
+                         return std::make_unique<VtermEmulator>(lf, !v.own);
+                       }});
+    }
 #endif
+  }
   return kinds;
 }
 

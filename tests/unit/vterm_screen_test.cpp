@@ -1,6 +1,7 @@
 // What the tests take libvterm to do with the bytes the program sends: the colour numbers it
 // gives back (bright apart from bold, exact RGB kept), blink, underline and reverse video, the
-// cursor, and one cell for every code page 437 glyph.
+// cursor, one cell for every code page 437 glyph, REP for any character, DEC Special Graphics as
+// G0, and, with UTF-8 off, a cell for each byte; and its answers to the probe.
 #include "support/vterm_screen.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,41 @@ TEST(VtermScreen, EveryCodePage437GlyphTakesOneCell) {
     EXPECT_EQ(screen.At(1, 1).width, 1) << "code " << code;
     EXPECT_EQ(screen.At(1, 2).glyph, "|") << "code " << code;
   }
+}
+
+// libvterm repeats any character with REP (an ASCII one and U+2591 alike), stopping in the last
+// column with autowrap off, and shows the DEC Special Graphics set as G0.
+TEST(VtermScreen, RepeatsAnyCharacterAndTakesDecGraphics) {
+  VtermScreen screen(10, 4);
+  screen.Feed("AB\x1b[3b|\r\n\u2591\x1b[3b|\r\n\x1b(0lqa\x1b[2bx\x1b(Bq");
+  EXPECT_EQ(screen.RowText(1), "ABBBB|");
+  EXPECT_EQ(screen.RowText(2), "\u2591\u2591\u2591\u2591|");
+  EXPECT_EQ(screen.RowText(3), "\u250C\u2500\u2592\u2592\u2592\u2502q");
+  screen.Feed("\x1b[?7l\x1b[4;8Hz\x1b[9b");
+  EXPECT_EQ(screen.RowText(4), "       zzz");
+  EXPECT_TRUE(screen.Unrecognised().empty());
+  // Its less-or-equal and greater-or-equal are the slanted forms.
+  screen.Feed("\x1b[1H\x1b(0yz\x1b(B");
+  EXPECT_EQ(screen.RowText(1).substr(0, 6), "\u2A7D\u2A7E");
+  // With autowrap on, REP that ends in column 79 leaves a wrap pending as if column 80 had been
+  // written: the next character goes to the next row. (The program switches autowrap off.)
+  VtermScreen wrapping(10, 4);
+  wrapping.Feed("\x1b[1;7Hx\x1b[2bY");
+  EXPECT_EQ(wrapping.RowText(1), "      xxx");
+  EXPECT_EQ(wrapping.RowText(2), "Y");
+}
+
+// The probe ahead of the first page, answered: with UTF-8 \u00E9 is one cell and REP repeats
+// it; with UTF-8 off its two bytes are two cells, and REP repeats the second.
+TEST(VtermScreen, AnswersTheProbe) {
+  const std::string probe = "\x1b[2H\xc3\xa9\x1b[6n\xc3\xa9\x1b[1b\x1b[6n\r\x1b[K\x1b[c";
+  VtermScreen utf8;
+  utf8.Feed(probe);
+  EXPECT_EQ(utf8.Sent(), "\x1b[2;2R\x1b[2;4R\x1b[?1;2c");
+  VtermScreen bytes(80, 25, false, false);
+  bytes.Feed(probe);
+  EXPECT_EQ(bytes.Sent(), "\x1b[2;3R\x1b[2;6R\x1b[?1;2c");
+  EXPECT_EQ(bytes.RowText(2), "");
 }
 
 TEST(VtermScreen, RecordsWhatItDidNotUnderstand) {
