@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/queued_link.h"
+
 namespace testing_support {
 namespace {
 
 constexpr std::string_view kRequest = "\x1b[c";
-constexpr std::string_view kAnswer = "\x1b[?62;22c";
 // So many calls at one instant of simulated time are a loop that spins.
 constexpr std::size_t kSpinCalls = 20000;
 
@@ -34,9 +35,17 @@ bool IsTerminating(int sig) {
 
 }  // namespace
 
-SimulatedSystem::SimulatedSystem(Setup setup) : setup_(std::move(setup)) {
+SimulatedSystem::SimulatedSystem(Setup setup)
+    : setup_(std::move(setup)), far_(setup_.cols, setup_.rows) {
   original_ = Cooked();
   settings_[0] = settings_[1] = original_;
+  // Whatever the colours sent, the far terminal is there for its cursor.
+  far_.AcceptSgr({SgrKind::kReset, SgrKind::kBold, SgrKind::kNormalIntensity, SgrKind::kUnderline,
+                  SgrKind::kNotUnderlined, SgrKind::kBlink, SgrKind::kSteady, SgrKind::kReverse,
+                  SgrKind::kNotReversed, SgrKind::kFgAnsi, SgrKind::kFgBright, SgrKind::kBgAnsi,
+                  SgrKind::kFg256, SgrKind::kBg256, SgrKind::kFgRgb, SgrKind::kBgRgb});
+  far_.SetUtf8(setup_.utf8);
+  far_.SetRepeats(setup_.repeats);
 }
 
 // ---- The script ---------------------------------------------------------------------------------
@@ -144,6 +153,16 @@ void SimulatedSystem::TakeByte(std::int64_t ms) {
   lastTakenMs_ = ms;
   takenTimes_.emplace_back(ms, taken_.size());
   if (setup_.takesBytesPerSecond > 0) nextTakeMs_ += 1000.0 / setup_.takesBytesPerSecond;
+  // The far terminal, a whole sequence or character at a time; its cursor answers the reports.
+  farPending_.push_back(c);
+  if (const std::size_t whole = CompletePrefix(farPending_); whole > 0) {
+    const std::size_t reports = far_.PositionReports().size();
+    far_.Apply(std::string_view(farPending_).substr(0, whole));
+    farPending_.erase(0, whole);
+    for (std::size_t i = reports; i < far_.PositionReports().size(); ++i) {
+      Report(ms, far_.PositionReports()[i]);
+    }
+  }
   if (capabilityRequest_) {
     capabilityRequest_->push_back(c);
     if (capabilityRequest_->ends_with("\x1b\\")) {
@@ -212,9 +231,17 @@ void SimulatedSystem::Answer(std::int64_t ms) {
   const std::int64_t at = ms + *setup_.answerDelayMs;
   At(at, [this, at] {
     std::vector<Chunk>& queue = AnswersQueue();
-    queue.push_back(Chunk{at, std::string(kAnswer)});
+    queue.push_back(Chunk{at, setup_.answer});
     ++answersSent_;
   });
+}
+
+void SimulatedSystem::Report(std::int64_t ms, const PositionReport& report) {
+  if (!setup_.reportsPosition || !setup_.answerDelayMs) return;
+  const std::int64_t at = ms + *setup_.answerDelayMs;
+  const std::string bytes =
+      "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.col) + "R";
+  At(at, [this, at, bytes] { AnswersQueue().push_back(Chunk{at, bytes}); });
 }
 
 std::size_t SimulatedSystem::TakenBy(std::int64_t ms) const {

@@ -7,11 +7,13 @@
 // pipe; /dev/tty as the display, whose output the kernel holds up to a capacity and the terminal
 // takes at a rate (a fast terminal, a serial line, or a link that queues: a large capacity and a
 // slow far side); the terminal answering each device attributes request it takes, after a delay,
-// or not at all; signals, resizes, hang-ups, stops and continues at scripted times; calls that
-// fail. Time advances only while the program waits (poll, sleep, a stop). A wait that could never
-// end, a read that would block, or a loop that calls the system over and over without time
-// passing throws SimulationError: a hang or a spin is a test failure, not a hung test.
-// Touches nothing outside itself.
+// or not at all, in the form it is given; the far terminal the probe ahead of the first page
+// finds (a model terminal fed what it takes: UTF-8 or not, REP as xterm, tmux or GNU screen take
+// it, cursor position reports answered or not); signals, resizes, hang-ups, stops and continues at
+// scripted times; calls that fail. Time advances only while the program waits (poll, sleep, a
+// stop). A wait that could never end, a read that would block, or a loop that calls the system over
+// and over without time passing throws SimulationError: a hang or a spin is a test failure, not a
+// hung test. Touches nothing outside itself.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@
 
 #include "console/core/display.h"
 #include "console/terminal/system.h"
+#include "support/model_terminal.h"
 
 namespace testing_support {
 
@@ -62,8 +65,15 @@ class SimulatedSystem final : public console::terminal::System {
     std::size_t kernelCapacity = 4096;
     // Its answer to each device attributes request it takes, this long after; none: it never
     // answers. answerEvery: only every so many requests are answered (the others are lost).
+    // answer: the answer it gives (the primary form, a VT220's, unless told: any form of it).
     std::optional<std::int64_t> answerDelayMs = 0;
     int answerEvery = 1;
+    std::string answer = "\x1b[?62;22c";
+    // The far terminal the probe finds: whether it decodes UTF-8, how it takes REP, and whether
+    // it answers a cursor position report (ESC [ 6 n), with the delay of its other answers.
+    bool utf8 = true;
+    Repeats repeats = Repeats::kAll;
+    bool reportsPosition = true;
     // What it answers to a request for its capabilities (XTGETTCAP): the ones it has, with their
     // values (empty for a flag); the others it says it has not. None: it ignores such requests.
     std::optional<std::map<std::string, std::string>> capabilities;
@@ -107,6 +117,9 @@ class SimulatedSystem final : public console::terminal::System {
   const std::string& Stdout() const { return stdout_; }
   int Requests() const { return requests_; }
   int AnswersSent() const { return answersSent_; }
+  // The cursor position reports asked for, and the far terminal's screen.
+  std::size_t PositionRequests() const { return far_.PositionReports().size(); }
+  const ModelTerminal& Far() const { return far_; }
   // Keyboard bytes typed and not read by the program (they would reach the shell).
   std::string UnreadInput() const;
   const termios& KeyboardSettings() const { return settings_[0]; }
@@ -174,6 +187,7 @@ class SimulatedSystem final : public console::terminal::System {
   void TakeByte(std::int64_t ms);
   void Answer(std::int64_t ms);
   void AnswerCapabilities(std::int64_t ms, const std::string& names);
+  void Report(std::int64_t ms, const PositionReport& report);
   void Count();
   int Injected(Call call);
   bool Canonical() const { return (settings_[0].c_lflag & ICANON) != 0; }
@@ -207,6 +221,8 @@ class SimulatedSystem final : public console::terminal::System {
   std::vector<std::pair<std::int64_t, std::size_t>> takenTimes_;  // (ms, bytes taken by then)
   std::int64_t lastTakenMs_ = 0;
   std::string requestTail_;
+  ModelTerminal far_;
+  std::string farPending_;                        // taken, not a whole sequence yet
   std::optional<std::string> capabilityRequest_;  // the names of one being taken, in hex
   int requests_ = 0;
   int answersSent_ = 0;
