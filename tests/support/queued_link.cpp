@@ -26,6 +26,17 @@ std::size_t CompletePrefix(std::string_view bytes) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0x1B) {
       if (i + 1 >= bytes.size()) break;
+      if (bytes[i + 1] == 'P' || bytes[i + 1] == ']') {
+        // A string (a capability request, say) up to its end: ST, or BEL after OSC.
+        const std::size_t st = bytes.find("\x1b\\", i + 2);
+        const std::size_t bel =
+            bytes[i + 1] == ']' ? bytes.find('\a', i + 2) : std::string_view::npos;
+        const std::size_t endAt = std::min(st == std::string_view::npos ? st : st + 2,
+                                           bel == std::string_view::npos ? bel : bel + 1);
+        if (endAt == std::string_view::npos) break;
+        i = endAt;
+        continue;
+      }
       if (bytes[i + 1] == '(') {
         if (i + 2 >= bytes.size()) break;
         i += 3;  // ESC ( and the set chosen as G0
@@ -50,16 +61,63 @@ std::size_t CompletePrefix(std::string_view bytes) {
   return complete;
 }
 
+namespace {
+
+FarTerminalSetup FarOf(const QueuedLinkOptions& options) {
+  FarTerminalSetup far = options.far;
+  far.answers = options.answers;
+  return far;
+}
+
+}  // namespace
+
 QueuedLink::QueuedLink(QueuedLinkOptions options)
     : options_(std::move(options)),
       program_(ReadAtOnce(options_.program)),
-      far_(options_.program.cols, options_.program.rows) {
+      far_(FarOf(options_), options_.program.cols, options_.program.rows) {
   relay_ = std::thread([this] { Relay(); });
+  back_ = std::thread([this] { Back(); });
 }
 
 QueuedLink::~QueuedLink() {
   stopping_ = true;
+  backChanged_.notify_all();
   if (relay_.joinable()) relay_.join();
+  if (back_.joinable()) back_.join();
+}
+
+bool QueuedLink::Keys(std::string_view bytes) {
+  if (options_.roundTripMs <= 0) return program_.Keys(bytes);
+  SendBack(std::string(bytes), Clock::now());
+  return true;
+}
+
+void QueuedLink::SendBack(std::string bytes, Clock::time_point at) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    toProgram_.emplace_back(at + std::chrono::microseconds(options_.roundTripMs * 500), bytes);
+  }
+  backChanged_.notify_all();
+}
+
+void QueuedLink::Back() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    if (toProgram_.empty()) {
+      backChanged_.wait(lock);
+      continue;
+    }
+    const Clock::time_point due = toProgram_.front().first;
+    if (Clock::now() < due) {
+      backChanged_.wait_until(lock, due);
+      continue;
+    }
+    const std::string bytes = std::move(toProgram_.front().second);
+    toProgram_.pop_front();
+    lock.unlock();
+    program_.Keys(bytes);
+    lock.lock();
+  }
 }
 
 std::string QueuedLink::Delivered() const {
@@ -69,17 +127,27 @@ std::string QueuedLink::Delivered() const {
 
 ModelTerminal QueuedLink::Far() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return far_;
+  return far_.Screen();
 }
 
 std::size_t QueuedLink::Queued() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return queue_.size();
+  std::size_t n = queue_.size();
+  for (const auto& piece : toBucket_) n += piece.second.size();
+  return n;
 }
 
 std::size_t QueuedLink::Answers() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return answers_;
+}
+
+std::optional<Clock::time_point> QueuedLink::DeliveredAt(std::size_t offset) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [end, at] : handed_) {
+    if (end > offset) return at;
+  }
+  return std::nullopt;
 }
 
 bool QueuedLink::WaitDelivered(const std::function<bool(const std::string&)>& done, int timeoutMs) {
@@ -114,20 +182,33 @@ Ending QueuedLink::Finish(int timeoutMs) {
   return ending;
 }
 
-// Takes what the program's terminal has read into the queue, and hands the queue on at the
-// line's rate, a hundredth of a second's worth at a time.
+// Takes what the program's terminal has read, lets it reach the bucket half a round trip later,
+// and hands what the bucket holds on at the line's rate, a hundredth of a second's worth at a
+// time.
 void QueuedLink::Relay() {
   LineRate rate(options_.bytesPerSecond);
+  const auto half = std::chrono::microseconds(options_.roundTripMs * 500);
   for (int waitMs = 0; !stopping_;) {
     const OutputChunk chunk = program_.OutputAfter(read_, waitMs);
     // A closed terminal returns at once: the line's pace is kept here instead.
     if (chunk.closed && chunk.bytes.empty() && !flushing_) PtyProgram::SleepMs(waitMs);
     const Clock::time_point now = Clock::now();
     std::string piece;
+    int untilBucketMs = 20;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      queue_ += chunk.bytes;
-      read_ += chunk.bytes.size();
+      if (!chunk.bytes.empty()) {
+        toBucket_.emplace_back(now + half, chunk.bytes);
+        read_ += chunk.bytes.size();
+      }
+      while (!toBucket_.empty() && (flushing_ || toBucket_.front().first <= now)) {
+        queue_ += toBucket_.front().second;
+        toBucket_.pop_front();
+      }
+      if (!toBucket_.empty()) {
+        untilBucketMs = static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(toBucket_.front().first - now).count());
+      }
       const std::size_t n =
           flushing_ ? queue_.size() : rate.Allowance(Nanoseconds(now), queue_.size());
       piece = queue_.substr(0, n);
@@ -136,32 +217,34 @@ void QueuedLink::Relay() {
     }
     if (!piece.empty()) Deliver(piece, now);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (chunk.closed && queue_.empty()) {
+    if (chunk.closed && queue_.empty() && toBucket_.empty()) {
       closed_ = true;
       changed_.notify_all();
       return;
     }
-    // Nothing queued: wake for the program's next write (or a stop) soon enough.
-    waitMs = queue_.empty() ? 20 : std::max(1, rate.WaitMs(Nanoseconds(Clock::now())));
+    // Nothing at the bucket: wake for the program's next write, or the next piece reaching the
+    // bucket, soon enough.
+    const int bucketMs = queue_.empty() ? 20 : std::max(1, rate.WaitMs(Nanoseconds(Clock::now())));
+    waitMs = std::max(1, std::min(bucketMs, untilBucketMs));
   }
 }
 
 void QueuedLink::Deliver(std::string_view bytes, Clock::time_point at) {
-  std::size_t found = 0;
+  std::string answers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     delivered_ += bytes;
     handed_.emplace_back(delivered_.size(), at);
-    partial_ += bytes;
-    const std::size_t n = CompletePrefix(partial_);
-    far_.Apply(std::string_view(partial_).substr(0, n));
-    partial_.erase(0, n);
-    found = requests_.Take(bytes);
-    if (options_.answers) answers_ += found;
+    const std::size_t before = far_.Requests();
+    answers = far_.Take(bytes);
+    if (options_.answers) answers_ += far_.Requests() - before;
     changed_.notify_all();
   }
-  for (std::size_t i = 0; i < found && options_.answers; ++i) {
-    program_.Keys(kDeviceAttributesAnswer);
+  if (answers.empty()) return;
+  if (options_.roundTripMs <= 0) {
+    program_.Keys(answers);
+  } else {
+    SendBack(std::move(answers), at);
   }
 }
 

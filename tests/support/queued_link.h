@@ -1,21 +1,26 @@
 // A link that queues, as ssh over a slow connection is: the program runs in a pseudo-terminal
-// whose other side reads everything at once, as an ssh server does, into a queue; the queue goes
-// on to a far terminal (the model terminal) at so many bytes a second, and the far terminal
-// answers the device attributes request when it reaches it, or never. Keys reach the program at
-// once. Touches the pseudo-terminal runner and a thread of its own; nothing else.
+// whose other side reads everything at once, as an ssh server does; each direction is delayed by
+// half the round trip, and then what goes to the far terminal passes a token bucket of so many
+// bytes a second, where it queues. The far terminal (far_terminal.h: a model terminal) answers
+// the device attributes request and the cursor position reports when it reaches them, as it is
+// set up to, and its answers and the keys typed on it reach the program half a round trip later.
+// Touches the pseudo-terminal runner and two threads of its own; nothing else.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "support/far_terminal.h"
 #include "support/model_terminal.h"
 #include "support/pty.h"
 #include "support/reading_side.h"
@@ -25,8 +30,10 @@ namespace testing_support {
 struct QueuedLinkOptions {
   // The program and its terminal; the link sets how that terminal is read and answered.
   PtyOptions program;
-  int bytesPerSecond = 960;  // toward the far terminal: 960 is a 9600-baud line
+  int bytesPerSecond = 960;  // toward the far terminal: 960 is a 9600-baud line; 0 no limit
+  int roundTripMs = 0;       // each direction is delayed by half of it
   bool answers = true;       // the far terminal answers the request when it reaches it
+  FarTerminalSetup far;      // how else it answers (its `answers` is the one above)
 };
 
 // The length of the longest prefix of `bytes` that ends between whole characters and escape
@@ -41,16 +48,18 @@ class QueuedLink {
   QueuedLink& operator=(const QueuedLink&) = delete;
 
   PtyProgram& Program() { return program_; }
-  // Keys typed at the far terminal: they reach the program at once.
-  bool Keys(std::string_view bytes) { return program_.Keys(bytes); }
+  // Keys typed at the far terminal: they reach the program half a round trip later.
+  bool Keys(std::string_view bytes);
 
   // What the far terminal has been handed so far, and what it shows.
   std::string Delivered() const;
   ModelTerminal Far() const;
   // Bytes the program wrote that the queue still holds.
   std::size_t Queued() const;
-  // Answers the far terminal has given.
+  // Answers to the device attributes request the far terminal has given.
   std::size_t Answers() const;
+  // When the far terminal was handed the byte at `offset` of what it got; none while it has not.
+  std::optional<Clock::time_point> DeliveredAt(std::size_t offset) const;
 
   // Waits until `done` holds for what the far terminal has been handed; false when the time ran
   // out first.
@@ -66,21 +75,28 @@ class QueuedLink {
  private:
   void Relay();
   void Deliver(std::string_view bytes, Clock::time_point at);
+  // The way back: the far terminal's answers and its keys, each once its time has come.
+  void Back();
+  void SendBack(std::string bytes, Clock::time_point at);
 
   QueuedLinkOptions options_;
   PtyProgram program_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> flushing_{false};  // the program has gone: the rest at once
   std::thread relay_;
+  std::thread back_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  std::condition_variable backChanged_;
   std::size_t read_ = 0;  // of the program's output, taken into the queue
-  std::string queue_;
+  // Read from the program, still on the way to the bucket: when each piece reaches it.
+  std::deque<std::pair<Clock::time_point, std::string>> toBucket_;
+  std::string queue_;  // at the bucket
+  // On the way back to the program: when each piece reaches it.
+  std::deque<std::pair<Clock::time_point, std::string>> toProgram_;
   std::string delivered_;
   std::vector<std::pair<std::size_t, Clock::time_point>> handed_;  // size after each hand-over
-  std::string partial_;  // the cut-off end of a piece, for the model with the next one
-  ModelTerminal far_;
-  RequestFinder requests_;
+  FarTerminal far_;
   std::size_t answers_ = 0;
   bool closed_ = false;  // the program's terminal has closed and the queue is empty
 };

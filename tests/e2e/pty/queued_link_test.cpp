@@ -56,6 +56,41 @@ TEST(QueuedLink, HandsTheQueueOnAtTheLinesRateAndAnswersWhenTheRequestIsReached)
   EXPECT_EQ(ExpectStatus(link.Finish(), 0, 0), "");
 }
 
+// With a round trip: each direction is delayed by half of it. The request reaches the far
+// terminal half a round trip after the program wrote it, its answer and the far terminal's
+// report of its cursor come back a round trip after, and a key typed there half a round trip
+// later still reaches the program no sooner than half a round trip after it was typed.
+TEST(QueuedLink, DelaysEachWayByHalfTheRoundTrip) {
+  QueuedLinkOptions options;
+  options.program.argv = {"/bin/sh", "-c",
+                          "stty raw -echo; printf '\\033[3;7H\\033[6n\\033[c';"
+                          " dd bs=1 count=15 2>/dev/null >/dev/null; echo got;"
+                          " dd bs=1 count=1 2>/dev/null >/dev/null; echo key"};
+  options.bytesPerSecond = 0;
+  options.roundTripMs = 400;
+  const auto start = std::chrono::steady_clock::now();
+  const auto since = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  QueuedLink link(options);
+  const auto got = [](const std::string& out) { return out.find("got") != std::string::npos; };
+  ASSERT_TRUE(link.Program().WaitForOutput(got, 10000));
+  EXPECT_GE(since(), 400) << "answered before a round trip";
+  EXPECT_LT(since(), 3000);
+  EXPECT_EQ(link.Far().PositionReports().size(), 1u);
+  EXPECT_EQ(link.Answers(), 1u);
+  ASSERT_TRUE(link.WaitDelivered(got, 5000));
+  const auto typed = std::chrono::steady_clock::now();
+  link.Keys("x");
+  ASSERT_TRUE(link.Program().WaitForOutput(
+      [](const std::string& out) { return out.find("key") != std::string::npos; }, 5000));
+  const double keyMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - typed).count();
+  EXPECT_GE(keyMs, 200) << "the key reached the program before half a round trip";
+  EXPECT_EQ(ExpectStatus(link.Finish(), 0, 0), "");
+}
+
 struct LinkCase {
   const char* name;
   const char* term;    // xterm's entry announces the request; pcansi's does not
