@@ -63,6 +63,11 @@ PtyProgram::PtyProgram(PtyOptions options)
     setup.out = out.write.Get();
   }
   // The reader runs before the program does, so that no byte waits for it to start.
+  if (options_.answerPositions) {
+    FarTerminalSetup far = options_.far;
+    far.answers = options_.answerRequests;
+    reader_.AnswerAsFarTerminal(far, options_.cols, options_.rows);
+  }
   reader_.Start(master_.Get(), options_.answerRequests, options_.readBytesPerSecond,
                 options_.stalled);
   child_ = Spawn(setup);

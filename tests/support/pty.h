@@ -22,6 +22,7 @@
 
 #include "console/terminal/settings_guard.h"
 #include "console/terminal/unique_fd.h"
+#include "support/far_terminal.h"
 #include "support/process.h"
 #include "support/pty_reader.h"
 #include "support/sigpipe.h"
@@ -44,6 +45,11 @@ struct PtyOptions {
   // The terminal's side: when it reaches a device attributes request (ESC [ c) in the program's
   // output it answers ESC [ ? 62 ; 22 c, as a real terminal does.
   bool answerRequests = true;
+  // ... and, with answerPositions, a cursor position report (ESC [ 6 n) with where its cursor is
+  // (a model terminal follows the output: far_terminal.h, set up as `far` says), in order with
+  // the other answers.
+  bool answerPositions = false;
+  FarTerminalSetup far;
   // It reads at most so many bytes a second (960: a 9600-baud line); 0 for as fast as it comes.
   int readBytesPerSecond = 0;
   // It reads nothing until Resume().

@@ -170,6 +170,11 @@ void PtyReader::Run() {
     const std::string taken = markers.Take(std::string_view(buffer, static_cast<std::size_t>(n)));
     const std::size_t found = requests.Take(taken);
     Took(taken, at, found, markers.Seen());
+    if (far_) {
+      if (const std::string answers = far_->Take(taken); !answers.empty()) Type(answers);
+      if (answerRequests_) answered_ += found;
+      continue;
+    }
     for (std::size_t i = 0; i < found && answerRequests_; ++i) {
       Type(kDeviceAttributesAnswer);
       ++answered_;

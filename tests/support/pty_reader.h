@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "console/terminal/unique_fd.h"
+#include "support/far_terminal.h"
 
 namespace testing_support {
 
@@ -39,6 +41,11 @@ class PtyReader {
   // Starts reading the master (which stays the caller's); throws when the thread or its pipe
   // cannot be made.
   void Start(int master, bool answerRequests, int bytesPerSecond, bool stalled);
+  // Before Start: the answers are a far terminal's (far_terminal.h), cursor position reports
+  // among them.
+  void AnswerAsFarTerminal(const FarTerminalSetup& setup, int cols, int rows) {
+    far_.emplace(setup, cols, rows);
+  }
   // No more reading, at once; the master may be closed after this.
   void Stop();
   // Once the program has gone: reads the rest as fast as it comes until the terminal closes,
@@ -76,6 +83,7 @@ class PtyReader {
 
   int master_ = -1;
   bool answerRequests_ = true;
+  std::optional<FarTerminal> far_;
   console::terminal::PipeFds wake_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

@@ -213,11 +213,24 @@ bool SshServer::CanLogIn() {
 void SshServer::Stop() {
   // Its owner kills it with its process group and reaps it.
   child_ = Child();
+  relays_.clear();
+}
+
+std::vector<std::string> SshServer::Client(const std::string& command, int bytesPerSecond,
+                                           int roundTripMs) {
+  relays_.push_back(std::make_unique<LinkRelay>(port_, bytesPerSecond, roundTripMs));
+  if (relays_.back()->Port() == 0) return {};
+  return ClientArgs(command, socat_ + " - TCP:127.0.0.1:" + std::to_string(relays_.back()->Port()));
 }
 
 std::vector<std::string> SshServer::Client(const std::string& command, int bytesPerSecond) const {
   std::string proxy = socat_ + " - TCP:127.0.0.1:" + std::to_string(port_);
   if (bytesPerSecond > 0) proxy += " | " + pv_ + " -q -L " + std::to_string(bytesPerSecond);
+  return ClientArgs(command, proxy);
+}
+
+std::vector<std::string> SshServer::ClientArgs(const std::string& command,
+                                               const std::string& proxy) const {
   return {ssh_,        "-tt",
           "-F",        "/dev/null",
           "-i",        dir_ + "/client_key",
