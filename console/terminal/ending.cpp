@@ -68,4 +68,9 @@ bool GiveBackForGood(TerminalParts& p, const View& view, Ending ending, bool las
   return p.end.Once([&] { GiveBackNow(p, view, ending, lastUpdate, prompt); });
 }
 
+void GiveBackAtEnd(TerminalParts& p, const View& view) {
+  const Ending ending = p.end.EndOfInput() ? Ending::kBelowPage : Ending::kAtCursor;
+  if (!GiveBackForGood(p, view, ending, true)) p.settings.Restore();
+}
+
 }  // namespace console::terminal

@@ -29,5 +29,9 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
 // destroyed) comes here. False, having done nothing, when the terminal was given back already.
 bool GiveBackForGood(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
                      bool prompt = false);
+// The end of the program (the display interface's GiveBack): the last update, and the cursor
+// below the page after the end of piped keys, where the program's last clear put it otherwise.
+// After the failure report only the line settings are put back, once more.
+void GiveBackAtEnd(TerminalParts& p, const View& view);
 
 }  // namespace console::terminal

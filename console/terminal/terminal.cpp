@@ -89,13 +89,7 @@ void Terminal::ReportFailure(const View& view, std::string_view report) {
 }
 
 void Terminal::GiveBack(const View& view) {
-  // After the end of piped keys the shell's line starts below the page; the end of the program
-  // leaves the cursor where its last clear put it.
-  const Ending ending = p_->end.EndOfInput() ? Ending::kBelowPage : Ending::kAtCursor;
-  if (!GiveBackForGood(*p_, view, ending, true)) {
-    // After the failure report only the settings are put back, once more.
-    p_->settings.Restore();
-  }
+  GiveBackAtEnd(*p_, view);
 }
 
 Cell Terminal::LastClick() const {
