@@ -2,11 +2,11 @@
 #include "console/terminal/ending.h"
 
 #include <algorithm>
-#include <string>
 
 #include "console/core/page.h"
 #include "console/core/waits.h"
 #include "console/terminal/input.h"
+#include "console/terminal/presenter.h"
 
 namespace console::terminal {
 namespace {
@@ -41,21 +41,9 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
       p.answers.Forget();
       p.screen.RepaintAll();
     }
-    std::string last;
-    last.reserve(render::Renderer::kFrameBytes);
-    if (lastUpdate && !p.screen.TooSmall()) {
-      p.renderer.Update(view, last);
-    } else if (p.screen.NoticeShown() || p.screen.TooSmall()) {
-      // The notice's text is not left for the shell to write over.
-      p.renderer.Notice(0, 0, last);
-    }
-    // The modes are undone before the cursor leaves the page, so that the line below it comes
-    // up in the terminal's own colours.
-    last += p.modes.undo;
-    p.renderer.GiveBack(view, last,
-                        ending == Ending::kBelowPage ? render::Renderer::Ending::kBelowPage
-                                                     : render::Renderer::Ending::kAtCursor);
-    p.out.Send(last);
+    SendLastFrame(p, view, lastUpdate,
+                  ending == Ending::kBelowPage ? render::Renderer::Ending::kBelowPage
+                                               : render::Renderer::Ending::kAtCursor);
     p.out.FlushUntil(p.Now() + kLastWriteMs);
   }
   // Before the settings go back: a terminal in line mode would hold the answers for a line.

@@ -34,4 +34,20 @@ void Present(TerminalParts& p, const View& view) {
   p.out.Send(p.frame);
 }
 
+void SendLastFrame(TerminalParts& p, const View& view, bool lastUpdate,
+                   render::Renderer::Ending ending) {
+  p.frame.clear();
+  if (lastUpdate && !p.screen.TooSmall()) {
+    p.renderer.Update(view, p.frame);
+  } else if (p.screen.NoticeShown() || p.screen.TooSmall()) {
+    // The notice's text is not left for the shell to write over.
+    p.renderer.Notice(0, 0, p.frame);
+  }
+  // The modes are undone before the cursor leaves the page, so that the line below it comes up
+  // in the terminal's own colours.
+  p.frame += p.modes.undo;
+  p.renderer.GiveBack(view, p.frame, ending);
+  p.out.Send(p.frame);
+}
+
 }  // namespace console::terminal

@@ -1,6 +1,6 @@
 // Frames: the page brought to the terminal, paced by the terminal's answers, and the terminal's
-// size with the notice shown instead of the page on a terminal too small for it (screen.h).
-// Internal to the terminal layer (see terminal_parts.h).
+// size with the notice shown instead of the page on a terminal too small for it (screen.h), up to
+// the last frame of a give-back. Internal to the terminal layer (see terminal_parts.h).
 #pragma once
 
 #include "console/core/display.h"
@@ -15,6 +15,11 @@ bool MeasureSize(TerminalParts& p);
 // yet: then the view waits, and one later update brings the terminal from what it has to what
 // the page is then.
 void Present(TerminalParts& p, const View& view);
+// The last frame before the terminal goes back, sent: the view brought up to date when
+// lastUpdate and the page fits, the notice wiped when it shows, then the undo of the display's
+// modes and the cursor left where ending says.
+void SendLastFrame(TerminalParts& p, const View& view, bool lastUpdate,
+                   render::Renderer::Ending ending);
 // When a frame held back (for the answer to the question about the colours, or for the answer
 // to the last frame's request) may go without its answer; 0 when none is held for a time.
 std::int64_t FrameHeldUntil(const TerminalParts& p, std::int64_t nowMs);
