@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "app/shell_quote.h"
+
 #ifndef TOLLVAN1_VERSION
 #error "the build gives the program's version as TOLLVAN1_VERSION"
 #endif
@@ -69,9 +71,9 @@ CommandLine UsageError(std::string_view what, std::string_view arg) {
   line.action = CommandLine::Action::kUsageError;
   line.text = "tollvan1: ";
   line.text += what;
-  line.text += " '";
-  line.text += arg;
-  line.text += "'\nTry 'tollvan1 --help' for more information.\n";
+  line.text += ' ';
+  line.text += ShellQuote(arg);  // nothing the terminal would act on reaches it
+  line.text += "\nTry 'tollvan1 --help' for more information.\n";
   return line;
 }
 

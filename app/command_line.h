@@ -29,7 +29,8 @@ inline constexpr int kUsageStatus = 2;
 // Reads the arguments after the program's name. The options are taken in order and the first
 // --help or --version, or the first unknown option, decides; a long option may be shortened to
 // any prefix of its name. The program takes no other argument: after the options, the first
-// one left over (a word, or anything after --) is a usage error.
+// one left over (a word, or anything after --) is a usage error. A usage error names the
+// argument quoted as GNU tools quote it (see shell_quote.h): never a control character.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
 }  // namespace app

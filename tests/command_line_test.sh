@@ -3,7 +3,7 @@
 # (script(1)) and checks its status, its standard output and error, what it wrote on the
 # terminal and the terminal's settings after it. Help, version and usage errors draw nothing
 # and change no setting; a run with no argument, --no-mouse or -- alone draws the page and puts
-# every setting back.
+# every setting back. A usage error on the terminal itself writes no control character.
 #
 #   tests/command_line_test.sh PROGRAM VERSION
 set -euo pipefail
@@ -77,6 +77,23 @@ check "a word" 2 "" "$(usage_error 'unexpected argument' word)" word
 check "the first of two words" 2 "" "$(usage_error 'unexpected argument' one)" one two
 check "a lone dash" 2 "" "$(usage_error 'unexpected argument' -)" -
 check "an option after --" 2 "" "$(usage_error 'unexpected argument' --help)" -- --help
+
+# A usage error on the terminal itself: the argument quoted as GNU tools quote it, and not one
+# control character written (ESC, BEL and the 8-bit CSI would set the title and clear the screen).
+hostile=$'\e]0;x\a\e[2J\x9b2J'
+quoted=$(cat <<'QUOTED'
+''$'\033'']0;x'$'\a\033''[2J'$'\233''2J'
+QUOTED
+)
+TERM=xterm script -qec "$(printf %q "$program") $(printf %q "$hostile"); echo \$? >'$work/status'" \
+  "$work/typescript" </dev/null >/dev/null
+sed '1d;$d' "$work/typescript" | tr -d '\r' >"$work/drawn"
+[ "$(cat "$work/status")" = 2 ] || fail "a hostile argument: status $(cat "$work/status")"
+[ "$(cat "$work/drawn")" = "tollvan1: unexpected argument $quoted
+Try 'tollvan1 --help' for more information." ] ||
+  fail "a hostile argument: wrote $(od -c "$work/drawn" | head -5)"
+! tr -d '\n' <"$work/drawn" | LC_ALL=C grep -qP '[^\x20-\x7e]' ||
+  fail "a hostile argument: a control character on the terminal: $(od -c "$work/drawn" | head -5)"
 
 # Help that cannot be written is an error.
 status=0
