@@ -26,8 +26,8 @@ constexpr std::string_view kHelp =
     "  -h, --help      display this help and exit\n"
     "      --version   output version information and exit\n"
     "\n"
-    "Exit status: 0 at the end, 1 when the terminal cannot be used, 2 for a usage\n"
-    "error, 255 after a run-time failure, 128+N after signal N.\n"
+    "Exit status: 0 at the end, 1 when the terminal cannot be used or memory runs\n"
+    "out, 2 for a usage error, 255 after a run-time failure, 128+N after signal N.\n"
     "The manual page tollvan1(1) lists the keys and the terminals.\n";
 
 constexpr std::string_view kVersion =
