@@ -40,7 +40,7 @@ int RunProgram(int argc, char** argv) {
   }
   try {
     console::terminal::TerminalOptions options;
-    options.mouse = !line.noMouse;
+    options.mouse = line.mouse;
     console::terminal::Terminal terminal(options);
     console::Console console(terminal);
     app::Program program(console);

@@ -2,8 +2,8 @@
 # The command line, end to end: each case runs the program in a pseudo-terminal of its own
 # (script(1)) and checks its status, its standard output and error, what it wrote on the
 # terminal and the terminal's settings after it. Help, version and usage errors draw nothing
-# and change no setting; a run with no argument, --no-mouse or -- alone draws the page and puts
-# every setting back. A usage error on the terminal itself writes no control character.
+# and change no setting; a run with no argument, --mouse, --no-mouse or -- alone draws the page
+# and puts every setting back. A usage error on the terminal itself writes no control character.
 #
 #   tests/command_line_test.sh PROGRAM VERSION
 set -euo pipefail
@@ -41,7 +41,7 @@ usage_error() {  # usage_error WHAT ARG: the two lines on standard error
 run - --help
 help=$(cat "$work/out")
 [[ "$help" == "Usage: tollvan1 [OPTION]..."* ]] || fail "--help printed: $help"
-for option in --no-mouse --help -h --version --; do
+for option in --mouse --no-mouse --help -h --version --; do
   grep -q -- " $option" <<<"$help" || fail "--help does not name $option"
 done
 
@@ -103,7 +103,7 @@ grep -q '^tollvan1: write error' "$work/err" || fail "--help on a full disk: $(c
 
 # The program itself: the page drawn, the settings back, status 0 at the exit key.
 printf E >"$work/keys"
-for args in "" --no-mouse -- "--no-mouse --"; do
+for args in "" --mouse --no-mouse -- "--no-mouse --" "--no-mouse --mouse"; do
   # shellcheck disable=SC2086 # the words of args are the arguments
   run "$work/keys" $args
   name="the run with '${args}'"

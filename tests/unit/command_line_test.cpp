@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,21 +37,28 @@ TEST(CommandLine, WhatEachLineAsksFor) {
     std::vector<std::string_view> args;
     Action action;
     std::string text;
-    bool noMouse = false;
+    std::optional<bool> mouse = std::nullopt;
   };
   const std::vector<Case> cases = {
       {{}, Action::kRun, ""},
-      {{"--no-mouse"}, Action::kRun, "", true},
-      {{"--no-mouse", "--no-mouse"}, Action::kRun, "", true},
+      {{"--no-mouse"}, Action::kRun, "", false},
+      {{"--no-mouse", "--no-mouse"}, Action::kRun, "", false},
+      {{"--mouse"}, Action::kRun, "", true},
+      // The last of --mouse and --no-mouse decides.
+      {{"--mouse", "--no-mouse"}, Action::kRun, "", false},
+      {{"--no-mouse", "--mouse"}, Action::kRun, "", true},
+      {{"--no-mouse", "--mouse", "--no-mouse"}, Action::kRun, "", false},
       {{"--"}, Action::kRun, ""},
-      {{"--no-mouse", "--"}, Action::kRun, "", true},
-      {{"--no"}, Action::kRun, "", true},  // a long option shortened
+      {{"--no-mouse", "--"}, Action::kRun, "", false},
+      {{"--mouse", "--", "--no-mouse"}, Action::kUsageError, Unexpected("--no-mouse")},
+      {{"--no"}, Action::kRun, "", false},  // a long option shortened
+      {{"--m"}, Action::kRun, "", true},
       {{"--help"}, Action::kHelp, help},
       {{"-h"}, Action::kHelp, help},
       {{"--h"}, Action::kHelp, help},
       {{"--version"}, Action::kVersion, version},
       {{"--v"}, Action::kVersion, version},
-      {{"--no-mouse", "--version"}, Action::kVersion, version, true},
+      {{"--no-mouse", "--version"}, Action::kVersion, version, false},
       // The options are taken in order: the first that decides wins.
       {{"--help", "--version"}, Action::kHelp, help},
       {{"--version", "--bogus"}, Action::kVersion, version},
@@ -64,6 +72,7 @@ TEST(CommandLine, WhatEachLineAsksFor) {
       {{"---help"}, Action::kUsageError, Unrecognized("---help")},
       {{"--help=yes"}, Action::kUsageError, Unrecognized("--help=yes")},
       {{"--no-mouse-please"}, Action::kUsageError, Unrecognized("--no-mouse-please")},
+      {{"--mouse=no"}, Action::kUsageError, Unrecognized("--mouse=no")},
       {{"word"}, Action::kUsageError, Unexpected("word")},
       {{"one", "two"}, Action::kUsageError, Unexpected("one")},
       {{"-"}, Action::kUsageError, Unexpected("-")},
@@ -78,14 +87,14 @@ TEST(CommandLine, WhatEachLineAsksFor) {
     const app::CommandLine got = Parse(c.args);
     EXPECT_EQ(got.action, c.action) << line;
     EXPECT_EQ(got.text, c.text) << line;
-    EXPECT_EQ(got.noMouse, c.noMouse) << line;
+    EXPECT_EQ(got.mouse, c.mouse) << line;
   }
 }
 
 TEST(CommandLine, TheHelpAndVersionTexts) {
   const std::string help = Parse({"--help"}).text;
   EXPECT_TRUE(help.starts_with("Usage: tollvan1 [OPTION]...\n")) << help;
-  for (const char* option : {"--no-mouse", "-h, --help", "--version"}) {
+  for (const char* option : {"--mouse", "--no-mouse", "-h, --help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   const std::string version = Parse({"--version"}).text;
