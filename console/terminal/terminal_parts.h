@@ -31,13 +31,13 @@ struct TerminalParts {
       : system(sys),
         session(std::move(found)),
         settings(sys),
-        modes(link::BuildModes(link::ModeChoice{.mouse = options.mouse})),
+        modes(link::BuildModes(link::ModeChoice{.mouse = TakesMouse(session, options.mouse)})),
         out(sys),
         pacer(session.answersExpected),
         renderer(session.profile),
         screen(renderer),
         answers(keys, displayAnswers, pacer, renderer) {
-    keys.ReportMouse(options.mouse);
+    keys.ReportMouse(TakesMouse(session, options.mouse));
     frame.reserve(render::Renderer::kFrameBytes);
   }
 
