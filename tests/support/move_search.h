@@ -8,7 +8,7 @@
 
 #include "console/core/page.h"
 
-namespace render_test {
+namespace testing_support {
 
 // dist[row][col]: the fewest bytes from (r0, c0) (r0 == 0: unknown) to each cell. With
 // `resend`, writing the cell under the cursor again (one byte, the page being one-byte glyphs of
@@ -16,4 +16,4 @@ namespace render_test {
 using Distances = std::array<std::array<int, console::kCols + 1>, console::kRows + 1>;
 Distances ShortestMoves(int r0, int c0, bool resend);
 
-}  // namespace render_test
+}  // namespace testing_support

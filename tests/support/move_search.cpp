@@ -1,5 +1,5 @@
 // The search for the shortest cursor moves: see move_search.h.
-#include "move_search.h"
+#include "support/move_search.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace render_test {
+namespace testing_support {
 
 using console::kCols;
 using console::kRows;
@@ -96,4 +96,4 @@ Distances ShortestMoves(int r0, int c0, bool resend) {
   return dist;
 }
 
-}  // namespace render_test
+}  // namespace testing_support

@@ -11,7 +11,7 @@
 #include "console/render/colour_profile.h"
 #include "support/model_terminal.h"
 
-namespace render_test {
+namespace testing_support {
 
 // Every colour sequence a profile may send, tried on the model terminal: a search over the
 // states its pen can be in (colours, rendition, the Linux console's intensity), from the state
@@ -28,8 +28,7 @@ class SgrSearch {
 
   // The state of a pair of terminals, on xterm's and on the Linux console's rules, that were
   // sent the same bytes; -1 when the search never reached it.
-  int StateOf(const testing_support::ModelTerminal& xterm,
-              const testing_support::ModelTerminal& onLinux) const;
+  int StateOf(const ModelTerminal& xterm, const ModelTerminal& onLinux) const;
   // The fewest bytes of a sequence that brings the terminals from state `from` to show cells as
   // the profile shows `attribute`: 0 when they do already. From -1, where the colours are not
   // known, only sequences that open with a reset count.
@@ -39,21 +38,21 @@ class SgrSearch {
 
  private:
   struct State {
-    testing_support::ModelTerminal xterm;
-    testing_support::ModelTerminal onLinux;
+    ModelTerminal xterm;
+    ModelTerminal onLinux;
   };
   // Both terminals of the state show a cell written now as `look` shows (the glyph left out).
-  bool Shows(std::size_t state, const testing_support::ModelCell& look) const;
+  bool Shows(std::size_t state, const ModelCell& look) const;
   const std::vector<int>& DistancesFrom(int from);
   std::pair<int, int> Best(int from, std::uint8_t attribute);
 
   console::render::ColourProfile profile_;
   std::vector<State> states_;
-  std::vector<std::pair<testing_support::ModelCell, testing_support::ModelCell>> looks_;
+  std::vector<std::pair<ModelCell, ModelCell>> looks_;
   std::vector<std::string> fields_;
   std::vector<std::vector<int>> next_;         // next_[state][field]: -1 where the field is refused
   std::map<int, std::vector<int>> distances_;  // from each state asked about, to every state
   std::map<std::pair<int, int>, std::pair<int, int>> best_;  // (from, attribute): Best
 };
 
-}  // namespace render_test
+}  // namespace testing_support

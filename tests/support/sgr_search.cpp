@@ -1,23 +1,16 @@
 // The search for the shortest colour sequences: see sgr_search.h.
-#include "sgr_search.h"
+#include "support/sgr_search.h"
 
 #include <climits>
 #include <functional>
 #include <queue>
 
-namespace render_test {
+namespace testing_support {
 namespace {
-
-using console::render::ColourProfile;
-using testing_support::ExpectedCell;
-using testing_support::ExpectedColour;
-using testing_support::ModelCell;
-using testing_support::ModelTerminal;
-using testing_support::SgrRules;
 
 constexpr int kUnreached = INT_MAX;
 
-std::string ColourField(const testing_support::Color& colour, bool foreground) {
+std::string ColourField(const Color& colour, bool foreground) {
   const std::string extended = foreground ? "38;" : "48;";
   if (colour.IsRgb()) {
     return extended + "2;" + std::to_string(colour.red()) + ";" + std::to_string(colour.green()) +
@@ -160,4 +153,4 @@ int SgrSearch::After(int from, std::uint8_t attribute) {
   return Best(from, attribute).second;
 }
 
-}  // namespace render_test
+}  // namespace testing_support
