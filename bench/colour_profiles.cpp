@@ -34,7 +34,7 @@ bool MeasureProfile(Samples& s, const Options& o, std::size_t which) {
   const PageImage first = PageAfter(script);
   const Update u = p.Await(screen, &first, o.settleMs, o.timeoutMs, p.SpawnNs());
   if (!u.shown) return fail("first frame never complete: " + u.why);
-  out.firstParts = FloorOf(nullptr, screen.Model());
+  out.firstParts = FloorOf(nullptr, screen.Model(), profile.profile);
   out.firstBytes.push_back(static_cast<double>(u.bytes));
   out.firstFloor.push_back(out.firstParts.Total());
   out.firstRatio.push_back(Ratio(u.bytes, out.firstParts));
@@ -47,7 +47,7 @@ bool MeasureProfile(Samples& s, const Options& o, std::size_t which) {
   if (!p.Write(kRound[0].typed)) return fail("writing a key failed");
   const Update d = p.Await(screen, &down, o.settleMs, o.timeoutMs, t);
   if (!d.shown) return fail("Down: update never complete: " + d.why);
-  out.downParts = FloorOf(&before, screen.Model());
+  out.downParts = FloorOf(&before, screen.Model(), profile.profile);
   out.downBytes.push_back(static_cast<double>(d.bytes));
   out.downFloor.push_back(out.downParts.Total());
   out.downRatio.push_back(Ratio(d.bytes, out.downParts));

@@ -33,7 +33,7 @@ class FastRun {
     if (!u.shown) return Fail("first frame never complete: " + u.why);
     s_.startupMs.push_back(static_cast<double>(u.lastByteNs - p_.SpawnNs()) / 1e6);
     s_.firstBytes.push_back(static_cast<double>(u.bytes));
-    s_.firstFloorParts = FloorOf(nullptr, screen_.Model());
+    s_.firstFloorParts = FloorOf(nullptr, screen_.Model(), ColourProfile::k16);
     s_.firstFloor.push_back(s_.firstFloorParts.Total());
     s_.firstRatio.push_back(Ratio(u.bytes, s_.firstFloorParts));
     const std::string shared = SharedRuntimes(p_.Pid());
@@ -91,7 +91,7 @@ class FastRun {
     if (!p_.Write(key.typed)) return Fail("writing a key failed");
     u = p_.Await(screen_, &expected, o_.settleMs, o_.timeoutMs, keyWrittenNs_);
     if (!u.shown) return Fail(key.name + ": update never complete: " + u.why);
-    floor = FloorOf(&before, screen_.Model());
+    floor = FloorOf(&before, screen_.Model(), ColourProfile::k16);
     return true;
   }
 
@@ -109,7 +109,7 @@ class FastRun {
     // A longer settle: the keys may arrive at the program in more than one read.
     u = p_.Await(screen_, &expected, 5 * o_.settleMs, o_.timeoutMs, t);
     if (!u.shown) return Fail("typed-ahead keys: update never complete: " + u.why);
-    floor = FloorOf(&before, screen_.Model());
+    floor = FloorOf(&before, screen_.Model(), ColourProfile::k16);
     return true;
   }
 

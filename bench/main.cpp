@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
   SlowSamples slow;
   MeasureSlowAndStalled(slow, o);
   LinkSamples links;
-  MeasureLinks(
-      links, o.program, o.slowRuns,
-      [](const testing_support::ModelTerminal& before,
-         const testing_support::ModelTerminal& after) { return FloorOf(&before, after).Total(); });
+  MeasureLinks(links, o.program, o.slowRuns,
+               [](const testing_support::ModelTerminal& before,
+                  const testing_support::ModelTerminal& after) {
+                 return FloorOf(&before, after, console::render::ColourProfile::k16).Total();
+               });
   return Report(s, o, slow, links);
 }
