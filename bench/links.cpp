@@ -91,37 +91,35 @@ std::optional<Clock::time_point> AwaitPage(PtyProgram& p, const console::PageIma
   return p.OutputAfter(mark, 0).last;
 }
 
-// The bound the program waits for a first page of `bytes` bytes: its time on the line, a
-// second, and an eighth of the time on the line.
-double FirstPageBoundMs(std::size_t bytes) {
-  const double line = static_cast<double>(bytes) * 1000.0 / kLine;
-  return line + 1000.0 + line / 8;
-}
+// A fast terminal that never answers the request (answer: none), or answers it in another form.
+struct SilentKind {
+  const char* name;
+  const char* term;
+  const char* answer;
+};
 
 bool MeasureSilent(LinkSamples::Silent& out, LinkSamples& s, const std::string& program,
-                   const char* term, bool announced) {
+                   const SilentKind& kind) {
   testing_support::PtyOptions options;
   options.argv = {program};
-  options.environment = Environment(term);
-  options.answerRequests = false;
+  options.environment = Environment(kind.term);
+  options.answerRequests = kind.answer != nullptr;
+  if (kind.answer != nullptr) {
+    // Its answer in its own form, and no cursor position reports.
+    options.answerPositions = true;
+    options.far.answer = kind.answer;
+    options.far.reportsPosition = false;
+  }
   PtyProgram p(options);
   const auto fail = [&](const std::string& what) {
-    s.errors.push_back(std::string("a terminal that never answers, TERM=") + term + ": " + what);
+    s.errors.push_back(std::string("a terminal that ") + kind.name + ": " + what);
     p.Signal(SIGKILL);
     p.Finish(5000);
     return false;
   };
   if (!AwaitPage(p, PageAfter({}), 0)) return fail("the first page never came");
-  const std::string written = p.Output();
-  const std::size_t pageEnd = testing_support::FirstPageEnd(written);
-  if (pageEnd == std::string::npos) return fail("no request after the first page");
-  // The first page's bound counts from start-up; a terminal that was first asked which colours it
-  // has (xterm, by its type) gets its page once that question's wait is over.
-  const bool askedColours =
-      written.substr(0, written.find("\x1b[2J")).find("\x1bP+q") != std::string::npos;
-  if (announced) {
-    out.boundMs.push_back(FirstPageBoundMs(pageEnd) +
-                          (askedColours ? static_cast<double>(console::kColoursWaitMs) : 0));
+  if (testing_support::FirstPageEnd(p.Output()) == std::string::npos) {
+    return fail("no request after the first page");
   }
   std::vector<std::string> keys;
   for (int k = 0; k < kSilentKeys; ++k) {
@@ -131,7 +129,7 @@ bool MeasureSilent(LinkSamples::Silent& out, LinkSamples& s, const std::string& 
     p.Keys(testing_support::TypedKeys(k + 1).back());
     const std::optional<Clock::time_point> last = AwaitPage(p, PageAfter(keys), mark);
     if (!last) return fail("a key's update never came");
-    if (announced && k == 0) {
+    if (k == 0) {
       out.firstUpdateMs.push_back(Ms(*last - p.SpawnedAt()));
     } else {
       out.keyMs.push_back(Ms(*last - typed));
@@ -146,11 +144,29 @@ bool MeasureSilent(LinkSamples::Silent& out, LinkSamples& s, const std::string& 
 
 void MeasureLinks(LinkSamples& s, const std::string& program, int runs, const FloorFn& floor) {
   s.silentKeys = kSilentKeys;
+  // 130 bytes of answer: a terminal that lists many features.
+  static const std::string kLong = [] {
+    std::string a = "\x1b[?65";
+    while (a.size() < 127) a += ";1";
+    return a + "c";
+  }();
+  const SilentKind kinds[] = {
+      {"never answers, TERM=pcansi (its entry does not announce the request)", "pcansi", nullptr},
+      {"never answers, TERM=xterm (its entry announces it)", "xterm", nullptr},
+      {"answers in the secondary form, ESC [ > 1 ; 95 ; 0 c", "xterm", "\x1b[>1;95;0c"},
+      {"answers in the tertiary form, DCS ! | 00000000 ST", "xterm", "\x1bP!|00000000\x1b\\"},
+      {"answers in 130 bytes", "xterm", kLong.c_str()},
+  };
+  s.silent.clear();
+  for (const SilentKind& kind : kinds) s.silent.push_back({kind.name, {}, {}});
   for (int run = 0; run < runs; ++run) {
     if (!MeasureTyping(s.arriving, s, program, true, floor)) break;
     if (!MeasureTyping(s.settled, s, program, false, floor)) break;
-    if (!MeasureSilent(s.unannounced, s, program, "pcansi", false)) break;
-    if (!MeasureSilent(s.announced, s, program, "xterm", true)) break;
+    bool ok = true;
+    for (std::size_t k = 0; k < s.silent.size() && ok; ++k) {
+      ok = MeasureSilent(s.silent[k], s, program, kinds[k]);
+    }
+    if (!ok) break;
   }
 }
 

@@ -3,8 +3,9 @@
 // output at once and hands it on at 960 bytes a second (as ssh over a 9600-baud line), while
 // the first page is still on its way and after it has settled; and keys typed on a fast
 // terminal that never answers the device attributes request, of a kind whose entry announces
-// the request and of one whose entry does not. Runs the program through the test support's
-// runners; prints its own section of the report.
+// the request and of one whose entry does not, or answers it in another form (the secondary, the
+// tertiary, a long one). Runs the program through the test support's runners; prints its own
+// section of the report.
 #pragma once
 
 #include <functional>
@@ -26,12 +27,13 @@ struct LinkSamples {
   struct Typing {
     std::vector<double> bytes, floor, rest, lastMs, floorMs;
   } arriving, settled;
-  // A fast terminal that never answers: each key's update, key to last byte; with the kind
-  // known to answer, also the first key's update after start-up and the pacer's bound for the
-  // first page.
+  // A fast terminal that never answers, or answers in another form: the first key's update after
+  // start-up (typed once the first page is shown), and each later key's, key to last byte.
   struct Silent {
-    std::vector<double> keyMs, firstUpdateMs, boundMs;
-  } announced, unannounced;
+    std::string name;
+    std::vector<double> keyMs, firstUpdateMs;
+  };
+  std::vector<Silent> silent;
   int silentKeys = 0;  // keys typed on each terminal that never answers
   std::vector<std::string> errors;
 };

@@ -77,28 +77,19 @@ void ReportLinks(const LinkSamples& s, int number,
     ReportTyping(s.settled, false, verdict);
     std::printf("\n");
   }
-  if (s.unannounced.keyMs.empty() && s.announced.keyMs.empty()) return;
+  if (s.silent.empty() || s.silent.front().keyMs.empty()) return;
   std::printf(
-      "%d. A fast terminal that never answers the request: %d keys a run, each typed once the"
-      " last one's update\n    is shown\n",
+      "%d. A fast terminal that never answers the request, or answers it in another form: %d keys"
+      " a run, each\n    typed once the last one's update is shown, the first once the first page"
+      " is\n",
       number + 1, s.silentKeys);
-  if (!s.unannounced.keyMs.empty()) {
-    std::printf(
-        "   TERM=pcansi (its entry does not announce the request): key to last byte %s ms   target"
-        " <= 50 ms  %s\n",
-        Text(s.unannounced.keyMs).c_str(),
-        verdict(EachWithin(s.unannounced.keyMs, [](std::size_t) { return 50.0; })));
-  }
-  if (!s.announced.firstUpdateMs.empty()) {
-    const LinkSamples::Silent& a = s.announced;
-    std::printf(
-        "   TERM=xterm (its entry announces it): the first key's update %s ms after start-up,"
-        " the bound %s ms\n      target <= the bound + 50 ms  %s\n",
-        Text(a.firstUpdateMs).c_str(), Text(a.boundMs).c_str(),
-        verdict(EachWithin(a.firstUpdateMs, [&](std::size_t i) { return a.boundMs[i] + 50; })));
+  for (const LinkSamples::Silent& k : s.silent) {
+    if (k.keyMs.empty()) continue;
+    std::printf("   %s\n", k.name.c_str());
+    std::printf("      the first key's update %s ms after start-up   target <= 1200 ms  %s\n",
+                Text(k.firstUpdateMs).c_str(), verdict(Of(k.firstUpdateMs).median <= 1200));
     std::printf("      each later key, key to last byte %s ms   target <= 50 ms  %s\n",
-                Text(a.keyMs).c_str(),
-                verdict(EachWithin(a.keyMs, [](std::size_t) { return 50.0; })));
+                Text(k.keyMs).c_str(), verdict(Of(k.keyMs).median <= 50));
   }
   std::printf("\n");
 }

@@ -18,6 +18,7 @@
 #include "console/terminal/scoped_signal.h"
 #include "floor.h"
 #include "keys.h"
+#include "link_grid.h"
 #include "links.h"
 #include "measurements.h"
 #include "options.h"
@@ -46,22 +47,26 @@ int main(int argc, char** argv) {
   s.keyFloorParts.resize(kRound.size());
   s.profiles.resize(kProfiles.size());
 
-  // The harness's floor and the program, taken in turns so that both see the same machine.
-  for (int run = 0; run < o.runs; ++run) {
-    MeasurePrintf(s, o);
-    if (!MeasureRun(s, o)) break;
-  }
-  for (int run = 0; run < o.runs; ++run) {
-    for (std::size_t k = 0; k < kProfiles.size(); ++k) MeasureProfile(s, o, k);
-  }
-  MeasureHeadless(s, o);
   SlowSamples slow;
-  MeasureSlowAndStalled(slow, o);
+  if (!o.onlyLinks) {
+    // The harness's floor and the program, taken in turns so that both see the same machine.
+    for (int run = 0; run < o.runs; ++run) {
+      MeasurePrintf(s, o);
+      if (!MeasureRun(s, o)) break;
+    }
+    for (int run = 0; run < o.runs; ++run) {
+      for (std::size_t k = 0; k < kProfiles.size(); ++k) MeasureProfile(s, o, k);
+    }
+    MeasureHeadless(s, o);
+    MeasureSlowAndStalled(slow, o);
+  }
   LinkSamples links;
   MeasureLinks(links, o.program, o.slowRuns,
                [](const testing_support::ModelTerminal& before,
                   const testing_support::ModelTerminal& after) {
                  return FloorOf(&before, after, console::render::ColourProfile::k16).Total();
                });
-  return Report(s, o, slow, links);
+  GridSamples grid;
+  MeasureGrid(grid, o.program, o.baseline, o.gridRuns);
+  return Report(s, o, slow, links, grid);
 }

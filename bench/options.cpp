@@ -14,7 +14,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: tollvan1-bench [--program PATH] [--runs N] [--rounds N] [--settle MS]"
-               " [--keys N] [--slow-runs N]\n");
+               " [--keys N] [--slow-runs N] [--grid-runs N] [--baseline PATH] [--only links]\n");
 }
 
 }  // namespace
@@ -39,6 +39,13 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       o.headlessKeys = std::max(10, std::atoi(argv[++i]));
     } else if (a == "--slow-runs") {
       o.slowRuns = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--grid-runs") {
+      o.gridRuns = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--baseline") {
+      o.baseline = argv[++i];
+    } else if (a == "--only" && std::string_view(argv[i + 1]) == "links") {
+      o.onlyLinks = true;
+      ++i;
     } else {
       Usage();
       return std::nullopt;

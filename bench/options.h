@@ -23,6 +23,11 @@ struct Options {
   int headlessKeys = 100'000;
   int timeoutMs = 5000;  // the longest wait for any one update
   int slowRuns = 3;      // programs started for each slow- and stalled-terminal figure
+  // The links with a round trip and a rate: programs started on each link, and a program whose
+  // figures are set beside (today's), none by default.
+  int gridRuns = 3;
+  std::string baseline;
+  bool onlyLinks = false;  // the sections of links alone (12 to 14)
   std::string printfPath = "printf";
 };
 

@@ -51,7 +51,8 @@ void PrintFloor(const Floor& f) {
       f.Total(), f.glyphBytes, f.moveBytes, f.runs, f.colourBytes, f.cursorBytes, f.cells);
 }
 
-int Report(const Samples& s, const Options& o, const SlowSamples& slow, const LinkSamples& links) {
+int Report(const Samples& s, const Options& o, const SlowSamples& slow, const LinkSamples& links,
+           const GridSamples& grid) {
   Verdicts v;
   ReportHeading(s, o);
   ReportStartup(s, o, v);
@@ -66,11 +67,14 @@ int Report(const Samples& s, const Options& o, const SlowSamples& slow, const Li
   ReportStalled(slow, v);
   ReportResizeStorm(slow, v);
   ReportLinks(links, 12, [&v](bool ok) { return v(ok); });
+  ReportGrid(grid, 14, [&v](bool ok) { return v(ok); });
 
   for (const std::string& e : s.errors) std::printf("ERROR: %s\n", e.c_str());
   for (const std::string& e : slow.errors) std::printf("ERROR: %s\n", e.c_str());
   for (const std::string& e : links.errors) std::printf("ERROR: %s\n", e.c_str());
-  const bool errors = !s.errors.empty() || !slow.errors.empty() || !links.errors.empty();
+  for (const std::string& e : grid.errors) std::printf("ERROR: %s\n", e.c_str());
+  const bool errors =
+      !s.errors.empty() || !slow.errors.empty() || !links.errors.empty() || !grid.errors.empty();
   std::printf("targets: %d PASS, %d MISS%s\n", v.pass, v.miss,
               errors ? "; the benchmark hit errors (above)" : "");
   return errors ? 1 : 0;

@@ -3,12 +3,13 @@
 //   report.cpp       the heading, the whole report in order, the verdicts' count and the errors
 //   report_fast.cpp  sections 1 to 7: the fast terminal and the colour profiles
 //   report_slow.cpp  sections 8 to 11: the request, slow and stalled terminals, a resize storm
-// (links_report.cpp prints the sections of links.h).
+// (links_report.cpp prints the sections of links.h, link_grid_report.cpp that of link_grid.h).
 #pragma once
 
 #include <string>
 
 #include "floor.h"
+#include "link_grid.h"
 #include "links.h"
 #include "options.h"
 #include "samples.h"
@@ -17,7 +18,8 @@
 namespace bench {
 
 // The whole report; the benchmark's exit status: 1 when it hit errors, else 0.
-int Report(const Samples& s, const Options& o, const SlowSamples& slow, const LinkSamples& links);
+int Report(const Samples& s, const Options& o, const SlowSamples& slow, const LinkSamples& links,
+           const GridSamples& grid);
 
 // ---- What the sections share --------------------------------------------------------------------
 

@@ -30,6 +30,16 @@ inline constexpr std::size_t kMostOutstandingRequests = 1024;
 // its answer this long at most, so that a terminal that ignores it is not kept waiting.
 inline constexpr std::int64_t kColoursWaitMs = 500;
 
+// The probe ahead of the first page (console/link/probe.h): the first page waits for its answer
+// this long at most, and sends the page with REP or in the terminal's own characters as the
+// answer says. REP makes the first page about 5,000 bytes shorter: 5.3 s on a 9600-baud line,
+// 0.9 s at 5,600 bytes a second, while waiting costs at most one round trip. Beyond this the
+// answer is late (a round trip of more than 0.7 s on the slowest line) or will not come, and the
+// page goes without REP: a silent terminal's first key must still show within 1.2 s. A kind not
+// known to answer is waited for only as long as a terminal nearby takes.
+inline constexpr std::int64_t kProbeWaitMs = 750;
+inline constexpr std::int64_t kProbeWaitUnknownKindMs = 100;
+
 // Waiting for a key. With nothing at all pending, one wait lasts at most this long: the
 // settings are checked and put back once a second even when no key comes.
 inline constexpr std::int64_t kIdleWaitMs = 1000;

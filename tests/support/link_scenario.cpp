@@ -39,16 +39,80 @@ FarEnd FarEndOf(PtyProgram& p) {
           [&p](const std::function<bool(const std::string&)>& done, int timeoutMs) {
             return p.WaitForOutput(done, timeoutMs);
           },
-          [&p](std::size_t from, int timeoutMs) { return p.OutputAfter(from, timeoutMs); }};
+          [&p](std::size_t from, int timeoutMs) { return p.OutputAfter(from, timeoutMs); },
+          [&p](std::size_t offset) -> std::optional<Clock::time_point> {
+            const OutputChunk chunk = p.OutputAfter(offset, 0);
+            if (chunk.bytes.empty()) return std::nullopt;
+            return chunk.first;
+          },
+          p.SpawnedAt()};
 }
 
 FarEnd FarEndOf(QueuedLink& link) {
-  return {
-      [&link](std::string_view keys) { return link.Keys(keys); },
-      [&link](const std::function<bool(const std::string&)>& done, int timeoutMs) {
-        return link.WaitDelivered(done, timeoutMs);
-      },
-      [&link](std::size_t from, int timeoutMs) { return link.DeliveredAfter(from, timeoutMs); }};
+  return {[&link](std::string_view keys) { return link.Keys(keys); },
+          [&link](const std::function<bool(const std::string&)>& done, int timeoutMs) {
+            return link.WaitDelivered(done, timeoutMs);
+          },
+          [&link](std::size_t from, int timeoutMs) { return link.DeliveredAfter(from, timeoutMs); },
+          [&link](std::size_t offset) { return link.DeliveredAt(offset); },
+          link.Program().SpawnedAt()};
+}
+
+namespace {
+
+// The far terminal after each whole sequence or character arrived after the first `from` bytes:
+// `each` is given the offset of the last byte of it and the screen; it returns false to stop.
+void EachScreen(std::string_view arrived, std::size_t from,
+                const std::function<bool(std::size_t, const ModelTerminal&)>& each) {
+  ModelTerminal t;
+  std::size_t applied = CompletePrefix(arrived.substr(0, from));
+  t.Apply(arrived.substr(0, applied));
+  while (applied < arrived.size()) {
+    std::size_t next = applied + 1;
+    while (next < arrived.size() && CompletePrefix(arrived.substr(applied, next - applied)) == 0) {
+      ++next;
+    }
+    const std::size_t n = CompletePrefix(arrived.substr(applied, next - applied));
+    if (n == 0) break;
+    t.Apply(arrived.substr(applied, n));
+    applied += n;
+    if (!each(applied - 1, t)) return;
+  }
+}
+
+}  // namespace
+
+std::optional<std::size_t> FirstShown(std::string_view arrived, std::size_t from,
+                                      const console::PageImage& page) {
+  std::optional<std::size_t> found;
+  EachScreen(arrived, from, [&](std::size_t at, const ModelTerminal& t) {
+    if (PageProblem(t, page).empty()) found = at;
+    return !found;
+  });
+  return found;
+}
+
+std::optional<std::size_t> SettledOn(std::string_view arrived, std::size_t from,
+                                     const console::PageImage& page) {
+  std::optional<std::size_t> since;
+  if (PageProblem(FarTerminalAfter(arrived.substr(0, from)), page).empty()) since = from;
+  EachScreen(arrived, from, [&](std::size_t at, const ModelTerminal& t) {
+    if (!PageProblem(t, page).empty()) {
+      since.reset();
+    } else if (!since) {
+      since = at;
+    }
+    return true;
+  });
+  return since;
+}
+
+std::vector<std::string> TypedDowns(int count) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), "\x1b[B");
+}
+
+std::vector<std::string> ProgramDowns(int count) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), std::string(console::kKeyDown));
 }
 
 std::vector<std::string> TypedKeys(int count) {
@@ -95,7 +159,8 @@ std::size_t FirstPageEnd(std::string_view out) {
   return request == std::string_view::npos ? request : request + kRequest.size();
 }
 
-TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
+TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing,
+                           const std::optional<console::PageImage>& firstPage) {
   TypingFigures f;
   const auto menuShown = [](const std::string& out) {
     return ShowsText(FarTerminalAfter(out), kMainMenuLastEntry);
@@ -120,11 +185,15 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
   const std::size_t mark = far.after(0, 0).bytes.size();
   Clock::time_point firstKey{};
   Clock::time_point lastKey{};
-  for (const std::string& key : TypedKeys(typing.keys)) {
+  const std::vector<std::string> keys = typing.downs ? TypedDowns(typing.firstKey + typing.keys)
+                                                     : TypedKeys(typing.firstKey + typing.keys);
+  for (int k = typing.firstKey; k < typing.firstKey + typing.keys; ++k) {
     if (lastKey != Clock::time_point{}) {
-      std::this_thread::sleep_until(lastKey + std::chrono::milliseconds(typing.gapMs));
+      const std::size_t gap = static_cast<std::size_t>(k - typing.firstKey - 1);
+      const int ms = gap < typing.gapsMs.size() ? typing.gapsMs[gap] : typing.gapMs;
+      std::this_thread::sleep_until(lastKey + std::chrono::milliseconds(ms));
     }
-    far.keys(key);
+    far.keys(keys[static_cast<std::size_t>(k)]);
     lastKey = Clock::now();
     if (firstKey == Clock::time_point{}) firstKey = lastKey;
   }
@@ -141,6 +210,21 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing) {
   f.afterFirstKey = f.arrived.size() - mark;
   const OutputChunk tail = far.after(mark, 0);
   if (!tail.bytes.empty()) f.lastByteMs = MsBetween(lastKey, tail.last);
+  if (far.arrivedAt) {
+    if (const std::optional<std::size_t> at = SettledOn(f.arrived, mark, typing.finalPage)) {
+      if (const std::optional<Clock::time_point> when = far.arrivedAt(*at)) {
+        f.pictureMs = MsBetween(lastKey, *when);
+      }
+    }
+    if (firstPage) {
+      if (const std::optional<std::size_t> at = FirstShown(f.arrived, 0, *firstPage)) {
+        if (const std::optional<Clock::time_point> when = far.arrivedAt(*at)) {
+          f.firstPageMs = MsBetween(far.started, *when);
+          f.firstPageDoneMs = MsBetween(lastKey, *when);
+        }
+      }
+    }
+  }
   if (!shown) {
     f.problem = "the final page never arrived: " +
                 PageProblem(FarTerminalAfter(f.arrived), typing.finalPage);

@@ -1,13 +1,15 @@
 // A person at the far end of a slow link: waits for the Main Menu, types keys (Down and Up in
-// turn, 10 ms apart) while the rest of the first page is still on its way or after it has
-// settled, and what reached the far terminal for them: the bytes after the first key, the time
-// of the last one, and whether the final page is the program's. Shared by the end-to-end tests
+// turn, 10 ms apart or with the gaps given) while the rest of the first page is still on its way
+// or after it has settled, and what reached the far terminal for them: the bytes after the first
+// key, the time of the last one, when the final page was first whole there, and whether it is the
+// program's; and when the first page was first whole there. Shared by the end-to-end tests
 // (the queueing relay, OpenSSH) and the benchmark. Drives a far end through its functions;
 // touches nothing else.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,10 @@ struct FarEnd {
   std::function<bool(const std::function<bool(const std::string&)>&, int)> wait;
   // What arrived after the first `from` bytes, with the times (see PtyProgram::OutputAfter).
   std::function<OutputChunk(std::size_t, int)> after;
+  // When the byte at an offset arrived; none while it has not.
+  std::function<std::optional<Clock::time_point>(std::size_t)> arrivedAt;
+  // When the program was started.
+  Clock::time_point started{};
 };
 
 // The program's own terminal (or a client such as ssh in it), and the relay's far terminal.
@@ -47,6 +53,9 @@ struct Typing {
                               // once the whole first page has arrived and the output settled
   int keys = 51;
   int gapMs = 10;
+  std::vector<int> gapsMs;  // the gap before each key after the first, in place of gapMs
+  int firstKey = 0;         // the first key's place among TypedKeys (keys typed before)
+  bool downs = false;       // Down keys only, in place of Down and Up in turn
   int startAfterMs = 500;
   console::PageImage finalPage{};  // the program's page after the keys
   int quietMs = 1500;              // settled: nothing more for so long after the final page
@@ -60,11 +69,29 @@ struct TypingFigures {
   std::size_t afterFirstKey = 0;    // bytes arrived after the first key until settled
   double lastByteMs = 0;            // the last byte's arrival after the last key
   double keysMs = 0;                // from the first key to the last
+  double pictureMs = 0;             // from the last key until the far terminal last changed to
+                                    // the final page (before it: negative)
+  double firstPageMs = 0;           // from the start until the first page was first whole
+  double firstPageDoneMs = 0;       // ... and from the last key until then (negative: before it)
   std::string arrived;              // everything that arrived, from the start
 };
 
-// Runs the scenario. The final page is right when `problem` is empty.
-TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing);
+// Runs the scenario. The final page is right when `problem` is empty. firstPage: the program's
+// first page, for the time it was first whole (none: not measured).
+TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing,
+                           const std::optional<console::PageImage>& firstPage = std::nullopt);
+
+// When the far terminal first showed `page`, after the first `from` bytes: the offset of the
+// byte that completed it; none when it never did. SettledOn: the offset of the byte after which
+// it showed `page` to the end; none when it does not at the end.
+std::optional<std::size_t> FirstShown(std::string_view arrived, std::size_t from,
+                                      const console::PageImage& page);
+std::optional<std::size_t> SettledOn(std::string_view arrived, std::size_t from,
+                                     const console::PageImage& page);
+
+// `count` Down keys, as the terminal sends them and as the program takes them.
+std::vector<std::string> TypedDowns(int count);
+std::vector<std::string> ProgramDowns(int count);
 
 // Where the far terminal's cells differ from the page (the first such cell); empty when none.
 std::string PageProblem(const ModelTerminal& t, const console::PageImage& page);

@@ -1,0 +1,214 @@
+// Links with a round trip and a rate: see link_grid.h.
+#include "link_grid.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "console/core/page.h"
+#include "floor.h"
+#include "pages.h"
+#include "support/link_scenario.h"
+#include "support/queued_link.h"
+
+namespace bench {
+namespace {
+
+using testing_support::FarTerminalAfter;
+using testing_support::ModelCell;
+using testing_support::ModelTerminal;
+
+constexpr int kRoundTrips[] = {0, 50, 200, 500};
+constexpr int kRates[] = {960, 5600, 0};
+constexpr int kBurstKeys = 21;
+constexpr int kPacedKeys = 11;
+
+// The first page's floor with REP: the floor without it (floor.h), less what REP saves on every
+// run of one look on a row where it is shorter than the run's glyphs (ESC [ n b for n repeats).
+int RepeatFloor(const ModelTerminal& page) {
+  int bytes = FloorOf(nullptr, page, console::render::ColourProfile::k16).Total();
+  for (int r = 1; r <= page.Rows(); ++r) {
+    for (int c = 1; c <= page.Cols();) {
+      const ModelCell& look = page.At(r, c);
+      int end = c;
+      while (end < page.Cols() && page.At(r, end + 1) == look) ++end;
+      const int repeats = end - c;
+      const int glyphs = repeats * static_cast<int>(look.glyph.size());
+      const int rep = 3 + static_cast<int>(std::to_string(repeats).size());
+      if (repeats > 0 && rep < glyphs) bytes -= glyphs - rep;
+      c = end + 1;
+    }
+  }
+  return bytes;
+}
+
+double OnTheLineMs(double bytes, int bytesPerSecond) {
+  return bytesPerSecond == 0 ? 0.0 : bytes * 1000.0 / bytesPerSecond;
+}
+
+// The first page's bytes in what arrived: from its clear to the request after it.
+double FirstPageBytes(const std::string& arrived) {
+  const std::size_t clear = arrived.find("\x1b[0m\x1b[2J");
+  const std::size_t end = testing_support::FirstPageEnd(arrived);
+  if (clear == std::string::npos || end == std::string::npos) return 0;
+  return static_cast<double>(end - clear);
+}
+
+struct Run {
+  GridSamples& s;
+  GridSamples::Link& link;
+  const std::string& program;
+  bool baseline;
+  int seed;
+
+  testing_support::QueuedLinkOptions Options() const {
+    testing_support::QueuedLinkOptions o;
+    o.program.argv = {program};
+    o.program.environment = {"TERM=xterm", "COLORTERM=", "NO_COLOR="};
+    o.bytesPerSecond = link.bytesPerSecond;
+    o.roundTripMs = link.roundTripMs;
+    return o;
+  }
+  std::string Name() const {
+    return std::string(baseline ? "the baseline, " : "") + std::to_string(link.roundTripMs) +
+           " ms, " +
+           (link.bytesPerSecond == 0 ? std::string("no limit")
+                                     : std::to_string(link.bytesPerSecond) + " B/s");
+  }
+  GridSamples::Keys& Keys(GridSamples::Pattern p) const {
+    return baseline ? link.baseline[p] : link.keys[p];
+  }
+
+  // The figures of one way of typing; false when it went wrong.
+  bool Record(GridSamples::Pattern p, const testing_support::TypingFigures& f) {
+    if (!f.problem.empty()) {
+      s.errors.push_back("a link with a round trip (" + Name() + "): " + f.problem);
+      return false;
+    }
+    const std::size_t mark = f.arrived.size() - f.afterFirstKey;
+    const ModelTerminal from = p == GridSamples::kArriving
+                                   ? FarTerminalAfter(std::string_view(f.arrived).substr(
+                                         0, testing_support::FirstPageEnd(f.arrived)))
+                                   : FarTerminalAfter(std::string_view(f.arrived).substr(0, mark));
+    const int update =
+        FloorOf(&from, FarTerminalAfter(f.arrived), console::render::ColourProfile::k16).Total();
+    // The final picture can come no sooner than a round trip after the last key, nor before the
+    // rest of the first page has arrived; then the update's bytes on the line.
+    const double wait = std::max(static_cast<double>(link.roundTripMs), f.firstPageDoneMs);
+    GridSamples::Keys& k = Keys(p);
+    k.pictureMs.push_back(f.pictureMs);
+    k.floorMs.push_back(wait + OnTheLineMs(update, link.bytesPerSecond));
+    k.bytes.push_back(static_cast<double>(f.afterFirstKey));
+    return true;
+  }
+
+  void FirstPage(const testing_support::TypingFigures& f) {
+    if (s.plainFloor == 0) {
+      // The floors, from the screen the far terminal showed once the first page was whole.
+      const ModelTerminal page = FarTerminalAfter(
+          std::string_view(f.arrived).substr(0, testing_support::FirstPageEnd(f.arrived)));
+      s.plainFloor = FloorOf(nullptr, page, console::render::ColourProfile::k16).Total();
+      s.repeatFloor = RepeatFloor(page);
+    }
+    if (baseline) {
+      link.baselineFirstMs.push_back(f.firstPageMs);
+      return;
+    }
+    const double rtt = link.roundTripMs;
+    const double waitForTheProbe = 1.5 * rtt + OnTheLineMs(s.repeatFloor, link.bytesPerSecond);
+    const double atOnce = 0.5 * rtt + OnTheLineMs(s.plainFloor, link.bytesPerSecond);
+    link.firstPageMs.push_back(f.firstPageMs);
+    link.firstFloorMs.push_back(std::min(waitForTheProbe, atOnce));
+    link.firstBytes.push_back(FirstPageBytes(f.arrived));
+    const std::size_t clear = f.arrived.find("\x1b[0m\x1b[2J");
+    const std::size_t end = testing_support::FirstPageEnd(f.arrived);
+    const bool rep = clear != std::string::npos && end != std::string::npos &&
+                     f.arrived.substr(clear, end - clear).find("b") != std::string::npos &&
+                     FirstPageBytes(f.arrived) < s.plainFloor;
+    link.withRepeat.push_back(rep ? 1 : 0);
+  }
+
+  // 21 keys while the first page arrives, from when the Main Menu's last entry has arrived.
+  bool Arriving() {
+    testing_support::QueuedLink q(Options());
+    testing_support::Typing t;
+    t.whileArriving = true;
+    t.startAfterMs = 0;
+    t.keys = kBurstKeys;
+    t.downs = true;
+    t.quietMs = 300 + link.roundTripMs;
+    t.finalPage = PageAfter(testing_support::ProgramDowns(kBurstKeys));
+    const console::PageImage first = PageAfter({});
+    const testing_support::TypingFigures f = TypeOverLink(FarEndOf(q), t, first);
+    q.Keys("e");
+    q.Finish(5000);
+    if (!f.problem.empty()) return Record(GridSamples::kArriving, f);
+    FirstPage(f);
+    return Record(GridSamples::kArriving, f);
+  }
+
+  // One key, 21 keys 10 ms apart, 11 keys 100 to 300 ms apart, each once the page has settled.
+  bool Settled() {
+    testing_support::QueuedLink q(Options());
+    const console::PageImage first = PageAfter({});
+    int typed = 0;
+    std::mt19937 random(static_cast<std::uint32_t>(seed));
+    const struct {
+      GridSamples::Pattern pattern;
+      int keys;
+      bool paced;
+    } ways[] = {{GridSamples::kOneKey, 1, false},
+                {GridSamples::kBurst, kBurstKeys, false},
+                {GridSamples::kPaced, kPacedKeys, true}};
+    for (const auto& way : ways) {
+      testing_support::Typing t;
+      t.whileArriving = false;
+      t.keys = way.keys;
+      t.firstKey = typed;
+      t.downs = true;
+      t.quietMs = 300 + link.roundTripMs;
+      if (way.paced) {
+        std::uniform_int_distribution<int> gap(100, 300);
+        for (int k = 1; k < way.keys; ++k) t.gapsMs.push_back(gap(random));
+      }
+      typed += way.keys;
+      t.finalPage = PageAfter(testing_support::ProgramDowns(typed));
+      const testing_support::TypingFigures f = TypeOverLink(FarEndOf(q), t, first);
+      if (!Record(way.pattern, f)) {
+        q.Finish(5000);
+        return false;
+      }
+    }
+    q.Keys("e");
+    q.Finish(5000);
+    return true;
+  }
+};
+
+}  // namespace
+
+void MeasureGrid(GridSamples& s, const std::string& program, const std::string& baseline,
+                 int runs) {
+  s.baselineProgram = baseline;
+  for (const int rtt : kRoundTrips) {
+    for (const int rate : kRates) {
+      GridSamples::Link link;
+      link.roundTripMs = rtt;
+      link.bytesPerSecond = rate;
+      s.links.push_back(link);
+    }
+  }
+  for (int run = 0; run < runs; ++run) {
+    for (GridSamples::Link& link : s.links) {
+      for (const bool base : {false, true}) {
+        if (base && baseline.empty()) continue;
+        Run r{s, link, base ? baseline : program, base, run + 1};
+        if (!r.Arriving() || !r.Settled()) return;
+      }
+    }
+  }
+}
+
+}  // namespace bench
