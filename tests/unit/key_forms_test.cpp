@@ -12,7 +12,7 @@ namespace {
 
 using namespace key_testing;
 
-TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
+TEST(KeyForms, SwallowsUnknownSequencesWhole) {
   const std::string longCsi = E("[") + std::string(200, '1') + "A";
   const std::string longOsc = E("]52;c;") + std::string(3000, 'Q') + "\a";
   ExpectEachDecodesAtOnce({
@@ -150,11 +150,11 @@ const std::vector<Row> kKitty = {
     {E("[3;1:1~"), {Pc(83)}},
 };
 
-TEST(KeyDecoder, DecodesTheKittyKeyboardProtocol) {
+TEST(KeyForms, DecodesTheKittyKeyboardProtocol) {
   ExpectEachDecodesAtOnce(kKitty);
 }
 
-TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
+TEST(KeyForms, CountsDeviceAttributesRepliesAndGivesNoKey) {
   struct AnswerRow {
     std::string bytes;
     std::size_t pieceSize;

@@ -14,7 +14,7 @@ using namespace key_testing;
 // The limits, as the numbers they must be: an ESC waits 50 ms for the rest of its sequence, a
 // late rest is swallowed up to 150 ms after the ESC went out alone, a string lasts 300 ms or
 // 4096 bytes, a paste 3000 ms or 1 MiB.
-TEST(KeyDecoder, TheLimitsAreTheirNumbers) {
+TEST(KeyLimits, TheLimitsAreTheirNumbers) {
   {
     KeyDecoder d;
     d.Push(E(""), 1000);

@@ -95,7 +95,7 @@ const std::vector<MouseRow> kReports = {
     {kCsi8 + "M abx", {}, {"x"}},
 };
 
-TEST(KeyDecoder, GivesSgrMouseReportsAsEventsWhenAsked) {
+TEST(KeyMouse, GivesSgrMouseReportsAsEventsWhenAsked) {
   for (const MouseRow& row : kReports) {
     for (std::size_t piece : {row.bytes.size(), std::size_t{1}, std::size_t{3}}) {
       SCOPED_TRACE("input: " + Show(row.bytes) + " in pieces of " + std::to_string(piece));
@@ -116,7 +116,7 @@ TEST(KeyDecoder, GivesSgrMouseReportsAsEventsWhenAsked) {
   }
 }
 
-TEST(KeyDecoder, SwallowsMouseReportsWhenNotAsked) {
+TEST(KeyMouse, SwallowsMouseReportsWhenNotAsked) {
   for (const MouseRow& row : kReports) {
     SCOPED_TRACE("input: " + Show(row.bytes));
     KeyDecoder d;
@@ -135,7 +135,7 @@ TEST(KeyDecoder, SwallowsMouseReportsWhenNotAsked) {
   EXPECT_EQ(ShowKeys(Drain(d, 1).keys), ShowKeys({"x"}));
 }
 
-TEST(KeyDecoder, GivesMouseEventsAndKeysInTheOrderTheyCame) {
+TEST(KeyMouse, GivesMouseEventsAndKeysInTheOrderTheyCame) {
   KeyDecoder d;
   d.ReportMouse(true);
   d.Push(std::string("a") + E("[<0;4;3M") + "b", 0);
@@ -149,7 +149,7 @@ TEST(KeyDecoder, GivesMouseEventsAndKeysInTheOrderTheyCame) {
   EXPECT_EQ(order, (std::vector<Status>{Status::kKey, Status::kMouse, Status::kKey}));
 }
 
-TEST(KeyDecoder, WaitsForTheRestOfAMouseReport) {
+TEST(KeyMouse, WaitsForTheRestOfAMouseReport) {
   // Cut across reads within the wait: one event. Cut and never finished: dropped at the
   // deadline, and its late rest swallowed.
   KeyDecoder d;

@@ -107,7 +107,7 @@ Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyond
   return keys;
 }
 
-TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
+TEST(KeyRandom, RandomStreamsGiveOnlyKeyResults) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -124,7 +124,7 @@ TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
   }
 }
 
-TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
+TEST(KeyRandom, RandomContentOfUnknownSequencesNeverLeaks) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);

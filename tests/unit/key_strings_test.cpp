@@ -24,7 +24,7 @@ namespace {
 
 using namespace key_testing;
 
-TEST(KeyDecoder, DropsABracketedPaste) {
+TEST(KeyStrings, DropsABracketedPaste) {
   const std::string start = E("[200~");
   const std::string end = E("[201~");
   // Pasted text never comes out, whatever it holds and however it is split.
@@ -76,7 +76,7 @@ TEST(KeyDecoder, DropsABracketedPaste) {
   }
 }
 
-TEST(KeyDecoder, EndsAStringAtItsEndOrItsBounds) {
+TEST(KeyStrings, EndsAStringAtItsEndOrItsBounds) {
   ExpectEachDecodesAtOnce({
       {E("]0;title") + kSt8 + "x", {"x"}},      // the 8-bit string terminator
       {E("]0;title") + U8(kSt8) + "x", {"x"}},  // ... as a UTF-8 character, U+009C
@@ -112,7 +112,7 @@ TEST(KeyDecoder, EndsAStringAtItsEndOrItsBounds) {
   for (const std::string& k : keys) EXPECT_EQ(k, "b");
 }
 
-TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
+TEST(KeyStrings, DecodesUtf8ToCodePage437) {
   ExpectEachDecodesAtOnce({
       {"\xc3\xa9", {Ch(130)}},       // é
       {"\xc3\xbc", {Ch(129)}},       // ü
@@ -142,7 +142,7 @@ TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
   });
 }
 
-TEST(KeyDecoder, ReadsCapabilityAnswers) {
+TEST(KeyStrings, ReadsCapabilityAnswers) {
   using console::keys::Capability;
   using Caps = std::vector<Capability>;
   const std::string dcs7 = E("P");
@@ -196,7 +196,7 @@ TEST(KeyDecoder, ReadsCapabilityAnswers) {
   }
 }
 
-TEST(KeyDecoder, KeepsABoundedNumberOfCapabilityAnswers) {
+TEST(KeyStrings, KeepsABoundedNumberOfCapabilityAnswers) {
   KeyDecoder d;
   std::string burst;
   for (std::size_t i = 0; i < KeyDecoder::kMaxCapabilities + 5; ++i) {

@@ -214,7 +214,7 @@ const std::vector<Sent> kTable = {
     {E("[OE"), {}, "keypad 5 with NumLock off", "qterminal"},
 };
 
-TEST(KeyDecoder, DecodesWhatEachTerminalSends) {
+TEST(KeyTerminals, DecodesWhatEachTerminalSends) {
   for (const Sent& row : kTable) {
     SCOPED_TRACE(std::string(row.key) + " (" + std::string(row.terminals) +
                  "): " + Show(row.bytes));
@@ -227,7 +227,7 @@ TEST(KeyDecoder, DecodesWhatEachTerminalSends) {
   }
 }
 
-TEST(KeyDecoder, TheTerminalTableHasEachSequenceOnceAndEveryTerminal) {
+TEST(KeyTerminals, TheTerminalTableHasEachSequenceOnceAndEveryTerminal) {
   std::set<std::string> sequences;
   std::set<std::string> senders;
   for (const Sent& row : kTable) {

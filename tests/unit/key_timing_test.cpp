@@ -23,7 +23,7 @@ struct TimedRow {
   Keys after;
 };
 
-TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
+TEST(KeyTiming, WaitsForTheRestOfASequenceUntilTheDeadline) {
   const std::vector<TimedRow> rows = {
       {E(""), {}, {Ch(27)}},             // a lone Escape
       {E(E("")), {}, {Ch(27), Ch(27)}},  // ESC ESC may still be Alt with a key
@@ -69,7 +69,7 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
   }
 }
 
-TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
+TEST(KeyTiming, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
   // The rest was pushed long after the deadline, but before the decoder was asked again: it
   // had been waiting in the kernel while the program was busy, so it belongs to the sequence.
   struct LateRow {
@@ -99,7 +99,7 @@ TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
   }
 }
 
-TEST(KeyDecoder, SwallowsTheLateRestOfASequence) {
+TEST(KeyTiming, SwallowsTheLateRestOfASequence) {
   // `first` at 0 is given out (or dropped) at its deadline; then `pieces` arrive, each at its
   // time. A rest that completes the sequence within the window gives nothing.
   struct LateRow {
@@ -152,7 +152,7 @@ TEST(KeyDecoder, SwallowsTheLateRestOfASequence) {
   }
 }
 
-TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
+TEST(KeyTiming, JoinsASequenceSplitAcrossReads) {
   const std::vector<Row> rows = {
       {E("[1;5D"), {Pc(115)}},
       {E("OP"), {Pc(59)}},
@@ -206,7 +206,7 @@ TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
   }
 }
 
-TEST(KeyDecoder, KeepsNoMoreThanABoundedPartOfALongSequence) {
+TEST(KeyTiming, KeepsNoMoreThanABoundedPartOfALongSequence) {
   struct LongRow {
     std::string start;
     char filler;
@@ -231,7 +231,7 @@ TEST(KeyDecoder, KeepsNoMoreThanABoundedPartOfALongSequence) {
   }
 }
 
-TEST(KeyDecoder, ClearForgetsWhatWasPending) {
+TEST(KeyTiming, ClearForgetsWhatWasPending) {
   for (const std::string& pending : {E("[1"), E("]0;ti"), std::string("\xc3"), E("")}) {
     SCOPED_TRACE("input: " + Show(pending));
     KeyDecoder d;
