@@ -182,6 +182,7 @@ const std::vector<Sent> kTable = {
     {E("[1;2F"), {Pc(79)}, "Shift-End", "st"},
     {E("[5;5~"), {Pc(132)}, "Ctrl-PgUp", "st"},
     {E("[2;5~"), {Pc(146)}, "Ctrl-Insert", "st"},
+    {E("[2;2~"), {Pc(82)}, "Shift-Insert", "tmux"},
     {E("[3;2~"), {Pc(83)}, "Shift-Delete", "st"},
     {E("\r"), {Pc(28)}, "Alt-Enter", "st"},
     {E("\x7f"), {Pc(14)}, "Alt-Backspace", "st"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -81,6 +83,15 @@ inline std::string ShowKeys(const Keys& keys) {
     }
   }
   return "[" + out + "]";
+}
+
+// Key results as ShowKeys has them, at most the first 12, with their number: for the many keys
+// of a long input that leaks.
+inline std::string Brief(const Keys& keys) {
+  const Keys first(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min<std::size_t>(keys.size(), 12)));
+  return std::to_string(keys.size()) + " keys: " + ShowKeys(first) +
+         (keys.size() > 12 ? "..." : "");
 }
 
 // One byte that is not 0, or 0 and a scan code.
