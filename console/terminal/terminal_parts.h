@@ -30,6 +30,7 @@ struct TerminalParts {
         out(sys),
         pacer(session.answersExpected),
         renderer(session.profile) {
+    keys = keys::KeyDecoder(keys::KeyDecoder::Options{keys::TerminalKindOf(sys.Getenv("TERM"))});
     keys.ReportMouse(options.mouse);
     frame.reserve(render::Renderer::kFrameBytes);
   }

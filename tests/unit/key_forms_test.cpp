@@ -2,11 +2,20 @@
 // sequences), the kitty keyboard protocol, and the device attributes replies it counts.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/keys/position_report.h"
 #include "key_testing.h"
+
+namespace console::keys {
+// Position reports as a reader wants them on a failure.
+void PrintTo(const PositionReport& r, std::ostream* out) {
+  *out << "row " << r.row << " col " << r.col;
+}
+}  // namespace console::keys
 
 namespace {
 
@@ -224,6 +233,78 @@ TEST(KeyForms, CountsDeviceAttributesAnswersInEveryFormAndGivesNoKey) {
     d.Push("[?62;22c", restAt);
     EXPECT_EQ(ShowKeys(Drain(d, restAt).keys), ShowKeys({}));
     EXPECT_EQ(d.TakeAnswers(), 1u);
+  }
+}
+
+TEST(KeyForms, GivesPositionReportsWhileTheyAreExpected) {
+  using console::keys::PositionReport;
+  using Reports = std::vector<PositionReport>;
+  struct ReportRow {
+    std::size_t expected;
+    std::string bytes;
+    Keys keys;
+    Reports reports;
+    std::size_t left;  // still expected
+  };
+  const std::vector<ReportRow> rows = {
+      // None expected: xterm's older forms of F3 with modifiers, and nothing for other rows.
+      {0, E("[1;2R"), {Pc(86)}, {}, 0},
+      {0, E("[1;5R"), {Pc(96)}, {}, 0},
+      {0, E("[5;10R") + "a", {"a"}, {}, 0},
+      {0, E(E("[1;2R")), {Pc(106)}, {}, 0},  // Alt as ESC before it
+      // Expected: reports, never keys, row 1 too; oldest first; the 8-bit CSI too.
+      {1, E("[5;10R") + "a", {"a"}, {{5, 10}}, 0},
+      {1, E("[1;2R"), {}, {{1, 2}}, 0},
+      {2, E("[12;40R") + "a" + kCsi8 + "1;1R", {"a"}, {{12, 40}, {1, 1}}, 0},
+      {3, E("[25;80R") + U8(kCsi8) + "65535;65535R", {}, {{25, 80}, {65535, 65535}}, 1},
+      {1, E("[5;10R") + E("[1;2R"), {Pc(86)}, {{5, 10}}, 0},  // one expected: then F3
+      {1, E(E("[5;10R")), {Ch(27)}, {{5, 10}}, 0},            // Escape, then the report
+      // Not reports, while one is expected: a row or column 0 or past 65535, a third field.
+      {1, E("[0;5R") + E("[5;0R") + E("[65536;1R") + E("[5;5;5R") + "a", {"a"}, {}, 1},
+      {1, E("[5R") + E("[?5;10R") + "a", {"a"}, {}, 1},
+  };
+  for (const ReportRow& row : rows) {
+    for (std::size_t piece : {row.bytes.size(), std::size_t{1}, std::size_t{3}}) {
+      SCOPED_TRACE(std::to_string(row.expected) + " expected, input " + Show(row.bytes) +
+                   " in pieces of " + std::to_string(piece));
+      KeyDecoder d;
+      d.ExpectPositionReports(row.expected);
+      Keys keys;
+      for (std::size_t at = 0; at < row.bytes.size(); at += piece) {
+        d.Push(std::string_view(row.bytes).substr(at, piece), 0);
+        for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+      }
+      for (std::string& k : Drain(d, kWait).keys) keys.push_back(k);
+      EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+      EXPECT_EQ(d.TakePositionReports(), row.reports);
+      EXPECT_TRUE(d.TakePositionReports().empty());
+      EXPECT_EQ(d.PositionReportsExpected(), row.left);
+      EXPECT_EQ(d.TakeAnswers(), 0u);
+    }
+  }
+  {
+    // A report whose ESC went out alone, its rest a second later: still a report.
+    KeyDecoder d;
+    d.ExpectPositionReports(1);
+    d.Push(E(""), 0);
+    EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
+    d.Push("[7;9R", 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys({}));
+    EXPECT_EQ(d.TakePositionReports(), (Reports{{7, 9}}));
+  }
+  {
+    // Expected ones add up; Clear keeps them.
+    KeyDecoder d;
+    d.ExpectPositionReports(1);
+    d.ExpectPositionReports(2);
+    d.Push(E("[3;"), 0);
+    d.Clear();
+    EXPECT_EQ(d.PositionReportsExpected(), 3u);
+    d.Push(E("[3;4R") + E("[5;6R"), 1);
+    Drain(d, 1);
+    d.Clear();
+    EXPECT_EQ(d.TakePositionReports(), (Reports{{3, 4}, {5, 6}}));
+    EXPECT_EQ(d.PositionReportsExpected(), 1u);
   }
 }
 

@@ -126,12 +126,12 @@ TEST(KeyStrings, EndsAPasteWhoseEndNeverComesAtAKeySequence) {
     Keys keys;
   };
   const std::vector<EndRow> rows = {
-      {E("[B"), {Pc(80), "g"}},                        // Down
-      {E("OP"), {Pc(59), "g"}},                        // F1
-      {E("[<0;3;4M"), {"g"}},                          // a click
-      {E("[?62;22c"), {"g"}},                          // a terminal's answer
-      {E("[200~") + "zz", {}},                         // a new paste, which goes on
-      {E("[20") + "1;5A", {"1", ";", "5", "A", "g"}},  // not the end marker after all
+      {E("[B"), {Pc(80), "g"}},    // Down
+      {E("OP"), {Pc(59), "g"}},    // F1
+      {E("[<0;3;4M"), {"g"}},      // a click
+      {E("[?62;22c"), {"g"}},      // a terminal's answer
+      {E("[200~") + "zz", {}},     // a new paste, which goes on
+      {E("[20") + "1;5A", {"g"}},  // not the end marker after all: a sequence of its own
   };
   for (const EndRow& row : rows) {
     SCOPED_TRACE("then " + Show(row.sequence));

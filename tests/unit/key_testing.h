@@ -21,6 +21,7 @@ using Status = KeyDecoder::Status;
 using Keys = std::vector<std::string>;
 
 inline constexpr std::int64_t kWait = KeyDecoder::kEscapeWaitMs;
+inline constexpr std::int64_t kStall = KeyDecoder::kLinkStallMs;
 
 // The 8-bit controls, raw; U8 gives one as a UTF-8 character (C2 and the byte).
 inline const std::string kCsi8 = "\x9b";
