@@ -84,12 +84,12 @@
 // - The late rest: after Next has given out a lone ESC (or dropped the start of a sequence)
 //   because its wait was over, the bytes that complete that sequence when they come are its
 //   late rest: swallowed whole, giving no key, up to kLateRestMs after it was given out for a
-//   key sequence, and up to kLinkStallMs for a terminal's report (a mouse report, an answer),
-//   which no person types.
+//   key sequence, and up to kLinkStallMs for a terminal's own sequence (a mouse report, an
+//   answer, a string, a paste's start), which no person types. Later bytes are keys again.
 //
 // Times are milliseconds on any steady clock; they must not go backwards. The windows of the
-// late rest count from the Next call that gave the sequence's start out; a string's time since
-// its last push.
+// late rest count from the Next call that gave the sequence's start out to the push that
+// brought the rest; a string's stall from its last push to the next, whenever Next looks.
 #pragma once
 
 #include <cstddef>
@@ -150,11 +150,12 @@ class KeyDecoder {
     MouseEvent mouse{};           // kMouse: the event
   };
 
-  // Bytes that arrived at the time nowMs. Never decides anything on its own.
+  // Bytes that arrived at the time nowMs. Decides nothing on its own; it only notes when they
+  // came (bytes after a link's stall are not the string's that was pending before it).
   void Push(std::string_view bytes, std::int64_t nowMs);
   // The next key or mouse event: kKey or kMouse with it; kNeedMore while a sequence, a string
-  // or a paste may still be coming (ask again at deadlineMs or when bytes arrive); kNone when
-  // nothing is buffered.
+  // or a paste's end marker may still be coming (ask again at deadlineMs or when bytes arrive);
+  // kNone when nothing is buffered (also within a paste).
   Result Next(std::int64_t nowMs);
   // Forgets every buffered byte, and any string, paste or late rest in progress. The count of
   // device attributes answers, the position reports and those expected, and the capability

@@ -98,7 +98,8 @@ Step Complete(Intro intro, std::string_view body, char final, std::size_t length
     return s;
   }
   if (intro == Intro::kCsi && final == 'R' && how.positionExpected) {
-    if ((s.position = PositionOf(body))) {
+    s.position = PositionOf(body);
+    if (s.position) {
       s.report = true;
       return s;
     }

@@ -92,7 +92,8 @@ const std::vector<Row> kKitty = {
     {E("[233u"), {Ch(130)}},
     {E("[8364u") + "x", {"x"}},  // not in the code page
     // The private-use codes (57344 to 63743) name keys without a character, whatever text
-    // comes with them; U+F900, the first code after them, is a character key.
+    // comes with them; U+F900, the first code after them, is a character key, and so is the code
+    // before them.
     {E("[57344;1;233u") + "x", {"x"}},
     {E("[63743;1;233u") + "x", {"x"}},
     {E("[63744;1;233u"), {Ch(130)}},
