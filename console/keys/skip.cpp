@@ -32,6 +32,8 @@ Skipped SkipLongSequence(std::string_view in) {
 Skipped SkipString(std::string_view in, Utf8Position& at) {
   for (std::size_t i = 0; i < in.size(); ++i) {
     const unsigned char c = At(in, i);
+    // The most of a string: printable ASCII between characters.
+    if (c >= 0x20 && c < 0x7F && at.pending == 0) continue;
     if (c == kBel) return {i + 1, true, i};
     if (c == kCan || c == kSub) return {i + 1, true, i, true};
     if (c == kEsc) {
