@@ -70,9 +70,9 @@ void CheckStringBounds(std::string_view input, Rng& rng) {
   const std::string all = opener + text + "\x1b\\z";
   KeyDecoder d;
   Keys keys;
-  std::int64_t now = 0;
-  PushInPieces(d, all, now, rng, keys, all);
-  Finish(d, now, keys, all);
+  d.Push(all, 0);
+  Drain(d, 0, keys, all);
+  Finish(d, 0, keys, all);
   Check(keys.size() == 1 && keys[0] == "z", "a long string hides all it holds", all);
 }
 
