@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "app/shell_quote.h"
+
 #ifndef TOLLVAN1_VERSION
 #error "the build gives the program's version as TOLLVAN1_VERSION"
 #endif
@@ -20,12 +22,15 @@ constexpr std::string_view kHelp =
     "Keys come from the terminal, or one byte a key from standard input when it is\n"
     "not the terminal.\n"
     "\n"
-    "      --no-mouse  leave the mouse to the terminal\n"
+    "      --mouse     take the mouse's clicks and wheel, inside GNU screen too\n"
+    "      --no-mouse  leave the mouse to the terminal (the default inside GNU screen)\n"
     "  -h, --help      display this help and exit\n"
     "      --version   output version information and exit\n"
     "\n"
-    "Exit status: 0 at the end, 1 when the terminal cannot be used, 2 for a usage\n"
-    "error, 255 after a run-time failure, 128+N after signal N.\n"
+    "Of --mouse and --no-mouse the last one given decides.\n"
+    "\n"
+    "Exit status: 0 at the end, 1 when the terminal cannot be used or memory runs\n"
+    "out, 2 for a usage error, 255 after a run-time failure, 128+N after signal N.\n"
     "The manual page tollvan1(1) lists the keys and the terminals.\n";
 
 constexpr std::string_view kVersion =
@@ -35,15 +40,16 @@ constexpr std::string_view kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum class Option { kHelp, kVersion, kNoMouse };
+enum class Option { kHelp, kVersion, kMouse, kNoMouse };
 
 struct LongOption {
   std::string_view name;
   Option option;
 };
-constexpr std::array<LongOption, 3> kLongOptions = {{
+constexpr std::array<LongOption, 4> kLongOptions = {{
     {"help", Option::kHelp},
     {"version", Option::kVersion},
+    {"mouse", Option::kMouse},
     {"no-mouse", Option::kNoMouse},
 }};
 
@@ -69,9 +75,9 @@ CommandLine UsageError(std::string_view what, std::string_view arg) {
   line.action = CommandLine::Action::kUsageError;
   line.text = "tollvan1: ";
   line.text += what;
-  line.text += " '";
-  line.text += arg;
-  line.text += "'\nTry 'tollvan1 --help' for more information.\n";
+  line.text += ' ';
+  line.text += ShellQuote(arg);  // nothing the terminal would act on reaches it
+  line.text += "\nTry 'tollvan1 --help' for more information.\n";
   return line;
 }
 
@@ -98,11 +104,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (!option) return UsageError("unrecognized option", arg);
     switch (*option) {
       case Option::kHelp:
-        return CommandLine{CommandLine::Action::kHelp, std::string(kHelp), line.noMouse};
+        return CommandLine{CommandLine::Action::kHelp, std::string(kHelp), line.mouse};
       case Option::kVersion:
-        return CommandLine{CommandLine::Action::kVersion, std::string(kVersion), line.noMouse};
+        return CommandLine{CommandLine::Action::kVersion, std::string(kVersion), line.mouse};
+      case Option::kMouse:
+        line.mouse = true;
+        break;
       case Option::kNoMouse:
-        line.noMouse = true;
+        line.mouse = false;
         break;
     }
   }

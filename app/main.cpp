@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +24,8 @@ int PrintAndEnd(const std::string& text) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program from its arguments to its status.
+int RunProgram(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const app::CommandLine line = app::ParseCommandLine(args);
   switch (line.action) {
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   try {
     console::terminal::TerminalOptions options;
-    options.mouse = !line.noMouse;
+    options.mouse = line.mouse;
     console::terminal::Terminal terminal(options);
     console::Console console(terminal);
     app::Program program(console);
@@ -48,6 +48,20 @@ int main(int argc, char** argv) {
   } catch (const console::DisplayFailure& failure) {
     // The terminal cannot be used, or could not go on: it has been given back.
     std::fprintf(stderr, "tollvan1: %s\n", failure.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunProgram(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the program body (at the start, say, or while the terminal was
+    // given back): the terminal has been given back on the way here. stderr is unbuffered:
+    // the message needs no memory.
+    std::fputs("tollvan1: out of memory\n", stderr);
     return 1;
   }
 }

@@ -2,8 +2,8 @@
 # The command line, end to end: each case runs the program in a pseudo-terminal of its own
 # (script(1)) and checks its status, its standard output and error, what it wrote on the
 # terminal and the terminal's settings after it. Help, version and usage errors draw nothing
-# and change no setting; a run with no argument, --no-mouse or -- alone draws the page and puts
-# every setting back.
+# and change no setting; a run with no argument, --mouse, --no-mouse or -- alone draws the page
+# and puts every setting back. A usage error on the terminal itself writes no control character.
 #
 #   tests/command_line_test.sh PROGRAM VERSION
 set -euo pipefail
@@ -41,7 +41,7 @@ usage_error() {  # usage_error WHAT ARG: the two lines on standard error
 run - --help
 help=$(cat "$work/out")
 [[ "$help" == "Usage: tollvan1 [OPTION]..."* ]] || fail "--help printed: $help"
-for option in --no-mouse --help -h --version --; do
+for option in --mouse --no-mouse --help -h --version --; do
   grep -q -- " $option" <<<"$help" || fail "--help does not name $option"
 done
 
@@ -78,6 +78,23 @@ check "the first of two words" 2 "" "$(usage_error 'unexpected argument' one)" o
 check "a lone dash" 2 "" "$(usage_error 'unexpected argument' -)" -
 check "an option after --" 2 "" "$(usage_error 'unexpected argument' --help)" -- --help
 
+# A usage error on the terminal itself: the argument quoted as GNU tools quote it, and not one
+# control character written (ESC, BEL and the 8-bit CSI would set the title and clear the screen).
+hostile=$'\e]0;x\a\e[2J\x9b2J'
+quoted=$(cat <<'QUOTED'
+''$'\033'']0;x'$'\a\033''[2J'$'\233''2J'
+QUOTED
+)
+TERM=xterm script -qec "$(printf %q "$program") $(printf %q "$hostile"); echo \$? >'$work/status'" \
+  "$work/typescript" </dev/null >/dev/null
+sed '1d;$d' "$work/typescript" | tr -d '\r' >"$work/drawn"
+[ "$(cat "$work/status")" = 2 ] || fail "a hostile argument: status $(cat "$work/status")"
+[ "$(cat "$work/drawn")" = "tollvan1: unexpected argument $quoted
+Try 'tollvan1 --help' for more information." ] ||
+  fail "a hostile argument: wrote $(od -c "$work/drawn" | head -5)"
+! tr -d '\n' <"$work/drawn" | LC_ALL=C grep -qP '[^\x20-\x7e]' ||
+  fail "a hostile argument: a control character on the terminal: $(od -c "$work/drawn" | head -5)"
+
 # Help that cannot be written is an error.
 status=0
 "$program" --help >/dev/full 2>"$work/err" || status=$?
@@ -86,7 +103,7 @@ grep -q '^tollvan1: write error' "$work/err" || fail "--help on a full disk: $(c
 
 # The program itself: the page drawn, the settings back, status 0 at the exit key.
 printf E >"$work/keys"
-for args in "" --no-mouse -- "--no-mouse --"; do
+for args in "" --mouse --no-mouse -- "--no-mouse --" "--no-mouse --mouse"; do
   # shellcheck disable=SC2086 # the words of args are the arguments
   run "$work/keys" $args
   name="the run with '${args}'"

@@ -19,7 +19,7 @@ needed=$(comm -23 <(nm -u "$@" | awk 'NF == 2 {print $2}' | sort -u) \
 allowed='^(_GLOBAL_OFFSET_TABLE_|_Unwind_|__cxa_|__gxx_personality|__cxxabiv1|operator new|operator delete|__dso_handle'
 allowed+='|__stack_chk_fail|__asan_|__ubsan_|__sanitizer_|__lsan_|__tsan_|__msan_'
 allowed+='|typeinfo for |vtable for |VTT for '
-allowed+='|mem(chr|cmp|cpy|move|set)$|strlen$|strcmp$|strchr$|snprintf$|__memcpy_chk$|__snprintf_chk$'
+allowed+='|mem(chr|cmp|cpy|move|set)$|bcmp$|strlen$|strcmp$|strchr$|snprintf$|__memcpy_chk$|__snprintf_chk$'
 allowed+='|std::)'
 # Within the standard library, what would reach the system: clocks, threads, files, streams.
 forbidden='^std::(chrono|this_thread|thread|filesystem|(basic_)?[io]?f?stream|cout|cerr|clog|cin|random_device|getenv|system)'

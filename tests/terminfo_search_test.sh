@@ -82,6 +82,10 @@ check "an entry in a folder named by the letter's code" 1 tvt-test TERMINFO="$wo
 check "a broken entry is passed over" 1 tvt-test TERMINFO="$work/broken" \
   TERMINFO_DIRS="$work/nocup"
 check "a FIFO is passed over" 1 tvt-test TERMINFO="$work/fifo" TERMINFO_DIRS="$work/nocup"
+# 14,000 folders that hold nothing (as long a list as one variable may be), then the entry.
+many=$(seq -f '/.t%.0f' 14000 | paste -sd:)
+check "the folder after 14,000 others in \$TERMINFO_DIRS" 1 tvt-test \
+  TERMINFO_DIRS="$many:$work/nocup"
 if [ "$system_lpr" = yes ]; then
   check "the system refuses lpr" 1 lpr
   check "a user's entry rescues lpr" 0 lpr HOME="$work/home-cup"

@@ -6,6 +6,7 @@
 #include "console/core/page.h"
 #include "console/core/waits.h"
 #include "console/terminal/input.h"
+#include "console/terminal/presenter.h"
 
 namespace console::terminal {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // The answers on their way, until deadlineMs: none is left for the shell. Not when the program
 // still holds what it sent: the terminal has not had the request.
 void AwaitAnswers(TerminalParts& p, std::int64_t deadlineMs) {
-  while (!p.out.Pending() && AnswerMayCome(p) && !p.hungUp) {
+  while (!p.out.Pending() && p.answers.MayCome(p.Now()) && !p.end.HungUp()) {
     const std::int64_t left = deadlineMs - p.Now();
     if (left <= 0 || WaitOnce(p, static_cast<int>(std::min<std::int64_t>(left, 50))).error != 0) {
       return;
@@ -35,32 +36,29 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
   const std::int64_t answersUntil = p.Now() + AnswerWaitMs(p, prompt);
   if (p.HasDisplay() && !p.out.Gone()) {
     AwaitAnswers(p, answersUntil);
-    if (p.out.Pending() || AnswerMayCome(p)) {
+    if (p.out.Pending() || p.answers.MayCome(p.Now())) {
       p.out.Drop();
-      p.pacer.Forget();
-      p.coloursAsked = false;
-      p.renderer.Invalidate();
-      p.noticeShown = false;
+      p.answers.Forget();
+      p.screen.RepaintAll();
     }
-    p.frame.clear();
-    if (lastUpdate && !p.tooSmall) {
-      p.renderer.Update(view, p.frame);
-    } else if (p.noticeShown || p.tooSmall) {
-      // The notice's text is not left for the shell to write over.
-      p.renderer.Notice(0, 0, p.frame);
-    }
-    // The modes are undone before the cursor leaves the page, so that the line below it comes
-    // up in the terminal's own colours.
-    p.frame += p.modes.undo;
-    p.renderer.GiveBack(view, p.frame,
-                        ending == Ending::kBelowPage ? render::Renderer::Ending::kBelowPage
-                                                     : render::Renderer::Ending::kAtCursor);
-    p.out.Send(p.frame);
+    SendLastFrame(p, view, lastUpdate,
+                  ending == Ending::kBelowPage ? render::Renderer::Ending::kBelowPage
+                                               : render::Renderer::Ending::kAtCursor);
     p.out.FlushUntil(p.Now() + kLastWriteMs);
   }
   // Before the settings go back: a terminal in line mode would hold the answers for a line.
   DrainAtEnd(p, answersUntil);
   p.settings.Restore();
+}
+
+bool GiveBackForGood(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
+                     bool prompt) {
+  return p.end.Once([&] { GiveBackNow(p, view, ending, lastUpdate, prompt); });
+}
+
+void GiveBackAtEnd(TerminalParts& p, const View& view) {
+  const Ending ending = p.end.EndOfInput() ? Ending::kBelowPage : Ending::kAtCursor;
+  if (!GiveBackForGood(p, view, ending, true)) p.settings.Restore();
 }
 
 }  // namespace console::terminal

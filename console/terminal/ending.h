@@ -21,7 +21,17 @@ std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt);
 // Gives the terminal back: with lastUpdate the view is brought to the terminal first. A
 // terminal that has not taken what it was sent yet is brought there from scratch instead: what
 // it has not taken is dropped. prompt: a signal or a stop, which waits less for the answers.
+// For a stop, which takes the terminal over again when the program is continued.
 void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
                  bool prompt = false);
+// The same for good, once (run_end.h): every other way out (the end of the program, a
+// terminating signal or a hang-up, Ctrl-C on the notice, the failure report, the terminal
+// destroyed) comes here. False, having done nothing, when the terminal was given back already.
+bool GiveBackForGood(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
+                     bool prompt = false);
+// The end of the program (the display interface's GiveBack): the last update, and the cursor
+// below the page after the end of piped keys, where the program's last clear put it otherwise.
+// After the failure report only the line settings are put back, once more.
+void GiveBackAtEnd(TerminalParts& p, const View& view);
 
 }  // namespace console::terminal

@@ -5,8 +5,9 @@
 
 #include "console/core/waits.h"
 #include "console/terminal/ending.h"
-#include "console/terminal/input.h"
+#include "console/terminal/life_cycle.h"
 #include "console/terminal/settings_guard.h"
+#include "console/terminal/waiter.h"
 
 namespace console::terminal {
 namespace {
@@ -56,9 +57,8 @@ void AwaitOneKey(TerminalParts& p) {
 }  // namespace
 
 void ShowFailureReport(TerminalParts& p, const View& view, std::string_view report) {
-  p.givenBack = true;
   // The report reads cleanly: normal colours, the cursor shown, the usual line discipline.
-  GiveBackNow(p, view, Ending::kAtCursor, true);
+  GiveBackForGood(p, view, Ending::kAtCursor, true);
   System& system = p.system;
   const bool waitForKey = system.IsTerminal(0) && system.IsTerminal(1);
   // On the display's own terminal the report goes through the display's descriptor, which never

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/core/waits.h"
-#include "console/terminal/presenter.h"
+#include "console/terminal/life_cycle.h"
 
 namespace console::terminal {
 namespace {
@@ -32,31 +32,22 @@ long ReadInto(TerminalParts& p, int fd, keys::KeyDecoder& decoder) {
 
 // The display's answers, when the keys come from elsewhere: typing on it is dropped.
 void ReadAnswers(TerminalParts& p) {
-  const long n = ReadInto(p, p.Display(), p.answers);
-  while (Decoded(p.answers.Next(p.Now()))) {
+  const long n = ReadInto(p, p.Display(), p.displayAnswers);
+  while (Decoded(p.displayAnswers.Next(p.Now()))) {
   }
-  CountAnswers(p);
-  if (n == -EIO) p.hungUp = true;
+  p.answers.Count(p.Now());
+  if (n == -EIO) p.end.HangUp();
 }
 
 }  // namespace
-
-void TakeSignals(TerminalParts& p) {
-  const SignalsSeen seen = p.system.TakeSignals();
-  if (p.signals.terminating == 0) p.signals.terminating = seen.terminating;
-  p.signals.stop |= seen.stop;
-  p.signals.continued |= seen.continued;
-  p.signals.resized |= seen.resized;
-  p.signals.sizeWasSet |= seen.sizeWasSet;
-}
 
 void ReadKeyboard(TerminalParts& p, bool hangUpSeen) {
   const long n = ReadInto(p, 0, p.keys);
   // A read of 0 bytes without a hang-up is another reader taking the input first.
   if ((n == 0 && hangUpSeen) || n == -EIO) {
-    p.hungUp = true;
+    p.end.HangUp();
   } else if (n < 0 && n != -EINTR && n != -EAGAIN) {
-    p.inputError = static_cast<int>(n);
+    p.end.KeyboardFailed(static_cast<int>(n));
   }
 }
 
@@ -73,10 +64,10 @@ Woken WaitOnce(TerminalParts& p, int timeoutMs, bool forRedirectedInput) {
   if (w.signal) TakeSignals(p);
   if (w.output) p.out.Flush();
   if (w.answers) ReadAnswers(p);
-  if ((w.displayHangUp || p.out.Gone()) && p.HasDisplay()) p.hungUp = true;
+  if ((w.displayHangUp || p.out.Gone()) && p.HasDisplay()) p.end.HangUp();
   if (p.session.keyboard) {
     if (w.input || w.inputHangUp) ReadKeyboard(p, w.inputHangUp && !w.input);
-    if (w.inputBroken) p.hungUp = true;
+    if (w.inputBroken) p.end.HangUp();
   }
   return w;
 }
@@ -84,7 +75,7 @@ Woken WaitOnce(TerminalParts& p, int timeoutMs, bool forRedirectedInput) {
 void DropDecodedKeys(TerminalParts& p) {
   while (Decoded(p.keys.Next(p.Now()))) {
   }
-  CountAnswers(p);
+  p.answers.Count(p.Now());
 }
 
 void DropKeyboardInput(TerminalParts& p) {
@@ -92,20 +83,15 @@ void DropKeyboardInput(TerminalParts& p) {
   DropDecodedKeys(p);
 }
 
-bool AnswerMayCome(TerminalParts& p) {
-  return p.coloursAsked ||
-         (p.pacer.Outstanding() > 0 && (p.pacer.Answers() || p.pacer.Waiting(p.Now())));
-}
-
 void DrainAtEnd(TerminalParts& p, std::int64_t answersUntilMs) {
-  if (!p.HasDisplay() || p.hungUp) return;
+  if (!p.HasDisplay() || p.end.HungUp()) return;
   // What the kernel already holds first: a paste that has begun there but was not read yet is
   // drained as well.
   if (p.session.keyboard) DropKeyboardInput(p);
   const std::int64_t start = p.Now();
   for (;;) {
     const std::int64_t now = p.Now();
-    const bool answers = AnswerMayCome(p) && now < answersUntilMs;
+    const bool answers = p.answers.MayCome(now) && now < answersUntilMs;
     const bool paste = p.session.keyboard && p.keys.InPaste() && now < start + kPasteDrainMs;
     if (!answers && !paste) return;
     const int fd = p.session.answersFd;

@@ -9,11 +9,9 @@
 
 namespace console::terminal {
 
-// Takes the signals that came into the flags not acted on yet.
-void TakeSignals(TerminalParts& p);
 // Reads what the keyboard holds into the decoder; called when the wait found it readable (reads
 // are made only then). A hang-up (POLLHUP with nothing to read, or EIO) marks the terminal gone;
-// any other failure is kept in inputError.
+// any other failure is kept as the keyboard's error (run_end.h).
 void ReadKeyboard(TerminalParts& p, bool hangUpSeen);
 // Waits up to timeoutMs for input, a signal or room for the output, and takes what came: the
 // keyboard's bytes, the display's answers, room for the output, the signals' flags. Redirected
@@ -23,8 +21,6 @@ Woken WaitOnce(TerminalParts& p, int timeoutMs, bool forRedirectedInput = false)
 void DropDecodedKeys(TerminalParts& p);
 // Reads what the keyboard holds now and drops its keys, counting the answers among them.
 void DropKeyboardInput(TerminalParts& p);
-// An answer to a request already sent may still come.
-bool AnswerMayCome(TerminalParts& p);
 // Reads the terminal's input for a short time at the end: for the answers to requests on their
 // way until answersUntilMs, and for the rest of a paste.
 void DrainAtEnd(TerminalParts& p, std::int64_t answersUntilMs);

@@ -14,6 +14,7 @@
 #include "console/terminal/input.h"
 #include "console/terminal/life_cycle.h"
 #include "console/terminal/presenter.h"
+#include "console/terminal/run_settings.h"
 
 namespace console::terminal {
 namespace {
@@ -26,8 +27,7 @@ constexpr char kCtrlC = '\x03';
 
 // Ctrl-C while the notice shows: the program ends as at its exit entry, the screen cleared.
 [[noreturn]] void EndWhileTooSmall(TerminalParts& p, const View& view) {
-  p.givenBack = true;
-  GiveBackNow(p, View{view.page, 1, 1, view.cursorVisible}, Ending::kAtCursor, false);
+  GiveBackForGood(p, View{view.page, 1, 1, view.cursorVisible}, Ending::kAtCursor, false);
   throw ProgramExit{0};
 }
 
@@ -59,22 +59,22 @@ std::string ReadKeyboardKey(TerminalParts& p, const View& view) {
   for (bool waited = false;;) {
     const bool justWaited = std::exchange(waited, false);
     HandleSignals(p, view);
-    if (p.inputError != 0) Unusable("cannot read the keyboard", p.inputError);
+    if (p.end.KeyboardError() != 0) Unusable("cannot read the keyboard", p.end.KeyboardError());
     // What the kernel already holds is taken before anything is drawn: typed-ahead keys cost no
     // frames. A pass right after a wait has taken it already.
     if (!justWaited) {
       if (const Woken w = WaitOnce(p, 0); w.error != 0) Unusable("cannot wait for keys", w.error);
     }
     keys::KeyDecoder::Result r = p.keys.Next(p.Now());
-    CountAnswers(p);
+    p.answers.Count(p.Now());
     if (r.status == keys::KeyDecoder::Status::kMouse) {
       std::string key = MouseKey(p, r.mouse);
-      if (!key.empty() && !p.tooSmall) return key;
+      if (!key.empty() && !p.screen.TooSmall()) return key;
       continue;
     }
     if (r.status == keys::KeyDecoder::Status::kKey) {
       // Keys typed while the page cannot be seen are dropped; Ctrl-C ends the program.
-      if (!p.tooSmall) return std::move(r.key);
+      if (!p.screen.TooSmall()) return std::move(r.key);
       if (r.key.size() == 1 && r.key[0] == kCtrlC) EndWhileTooSmall(p, view);
       continue;
     }
@@ -119,7 +119,7 @@ std::string ReadRedirectedKey(TerminalParts& p, const View& view) {
     const long n = p.system.Read(0, &byte, 1);
     if (n == 1) return std::string(1, byte);
     if (n == 0) {
-      p.endOfInput = true;
+      p.end.InputEnded();
       throw ProgramExit{0};
     }
     if (n != -EINTR && n != -EAGAIN) Unusable("cannot read standard input", static_cast<int>(n));

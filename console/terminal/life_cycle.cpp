@@ -4,17 +4,14 @@
 #include <signal.h>
 
 #include "console/terminal/ending.h"
-#include "console/terminal/input.h"
 #include "console/terminal/presenter.h"
+#include "console/terminal/run_settings.h"
 
 namespace console::terminal {
 namespace {
 
 [[noreturn]] void End(TerminalParts& p, const View& view, int sig) {
-  if (!p.givenBack) {
-    p.givenBack = true;
-    GiveBackNow(p, view, Ending::kBelowPage, true, true);
-  }
+  GiveBackForGood(p, view, Ending::kBelowPage, true, true);
   EndBySignal(p.system, sig);
 }
 
@@ -29,26 +26,28 @@ void Stop(TerminalParts& p, const View& view) {
 }
 
 void Resized(TerminalParts& p) {
-  const int oldCols = p.cols;
-  const int oldRows = p.rows;
-  const bool wasSmall = p.tooSmall;
-  MeasureSize(p);
   // A terminal may clear or move its cells when it changes size, and one that drops cells when
   // it narrows has lost them even when the size came straight back: the kernel's signal that a
   // size was set repaints the whole page whatever the size measures now.
-  if (p.cols != oldCols || p.rows != oldRows || p.signals.sizeWasSet || (wasSmall && !p.tooSmall)) {
-    p.renderer.Invalidate();
-    p.noticeShown = false;
-  }
+  if (MeasureSize(p) || p.signals.sizeWasSet) p.screen.RepaintAll();
   p.signals.sizeWasSet = false;
   KeepRunSettings(p);
 }
 
 }  // namespace
 
+void TakeSignals(TerminalParts& p) {
+  const SignalsSeen seen = p.system.TakeSignals();
+  if (p.signals.terminating == 0) p.signals.terminating = seen.terminating;
+  p.signals.stop |= seen.stop;
+  p.signals.continued |= seen.continued;
+  p.signals.resized |= seen.resized;
+  p.signals.sizeWasSet |= seen.sizeWasSet;
+}
+
 void HandleSignals(TerminalParts& p, const View& view) {
   TakeSignals(p);
-  if (p.hungUp && p.signals.terminating == 0) p.signals.terminating = SIGHUP;
+  if (p.end.HungUp() && p.signals.terminating == 0) p.signals.terminating = SIGHUP;
   if (p.signals.terminating != 0) End(p, view, p.signals.terminating);
   if (p.signals.stop) {
     p.signals.stop = false;

@@ -9,6 +9,8 @@
 
 namespace console::terminal {
 
+// Takes the signals that came into the flags not acted on yet (the wait calls it when it wakes).
+void TakeSignals(TerminalParts& p);
 // Acts on the signals that came since the last call.
 void HandleSignals(TerminalParts& p, const View& view);
 

@@ -113,6 +113,7 @@ Session OpenSession(System& system) {
   facts.noColor = EnvOr(system, "NO_COLOR");
   facts.xtermVersion = EnvOr(system, "XTERM_VERSION");
   facts.mlterm = EnvOr(system, "MLTERM");
+  s.insideScreen = !EnvOr(system, "STY").empty();
   facts.entryFound = entry.has_value();
   if (entry) facts.entryColours = entry->colors;
   s.profile = render::ChooseProfile(facts);

@@ -8,6 +8,7 @@
 #include "console/terminal/key_loops.h"
 #include "console/terminal/posix_system.h"
 #include "console/terminal/presenter.h"
+#include "console/terminal/run_settings.h"
 #include "console/terminal/terminal_parts.h"
 
 namespace console::terminal {
@@ -38,7 +39,9 @@ void TakeOver(TerminalParts& p) {
     p.settings.FillCrashUndo(undo);
     p.system.ArmCrashUndo(undo);
     EnterModes(p);
-    AskForColours(p);
+    // A terminal that may show more colours than its type says is asked which before the first
+    // frame, which waits for the answer.
+    if (p.HasDisplay() && s.askColours) p.out.Send(p.answers.AskColours(p.Now()));
   } catch (...) {
     p.system.ArmCrashUndo({});
     p.system.ReleaseSignals();
@@ -66,10 +69,7 @@ void Terminal::Start(System& system, TerminalOptions options) {
 }
 
 Terminal::~Terminal() {
-  if (!p_->givenBack) {
-    p_->givenBack = true;
-    GiveBackNow(*p_, View{PageImage{}, kRows, 1, false}, Ending::kAtCursor, false);
-  }
+  GiveBackForGood(*p_, View{PageImage{}, kRows, 1, false}, Ending::kAtCursor, false);
   p_->system.ArmCrashUndo({});
   p_->system.ReleaseSignals();
   p_.reset();
@@ -89,16 +89,7 @@ void Terminal::ReportFailure(const View& view, std::string_view report) {
 }
 
 void Terminal::GiveBack(const View& view) {
-  if (p_->givenBack) {
-    // After the failure report only the settings are put back, once more.
-    p_->settings.Restore();
-    return;
-  }
-  p_->givenBack = true;
-  // After the end of piped keys the shell's line starts below the page; the end of the program
-  // leaves the cursor where its last clear put it.
-  const Ending ending = p_->endOfInput ? Ending::kBelowPage : Ending::kAtCursor;
-  GiveBackNow(*p_, view, ending, true);
+  GiveBackAtEnd(*p_, view);
 }
 
 Cell Terminal::LastClick() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@ struct TerminalUnusable : DisplayFailure {
 };
 
 struct TerminalOptions {
-  bool mouse = true;  // take the mouse's clicks and wheel; false leaves the mouse to the terminal
+  // true: take the mouse's clicks and wheel; false: leave the mouse to the terminal. Unset: take
+  // it, but inside GNU screen (STY set), which holds a lone Escape while the mouse's reports
+  // are on until the next key comes.
+  std::optional<bool> mouse;
 };
 
 class Terminal final : public Display {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_set>
+#include <utility>
 
 namespace console::terminfo {
 namespace {
@@ -85,8 +87,15 @@ std::optional<std::string_view> String(std::string_view bytes, const Layout& lay
   return table.substr(static_cast<std::size_t>(offset), end - static_cast<std::size_t>(offset));
 }
 
+// The paths listed so far, and the same paths as a set: a path is looked up in constant time,
+// so that a TERMINFO_DIRS of many thousand folders costs time in proportion to its length.
+struct PathList {
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> listed;
+};
+
 // Appends a directory's two places for the name, unless listed already.
-void AddDir(std::vector<std::string>& paths, std::string_view dir, std::string_view term) {
+void AddDir(PathList& list, std::string_view dir, std::string_view term) {
   if (dir.empty()) return;
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
@@ -96,12 +105,12 @@ void AddDir(std::vector<std::string>& paths, std::string_view dir, std::string_v
     path += sub;
     path += '/';
     path += term;
-    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    if (list.listed.insert(path).second) list.paths.push_back(std::move(path));
   }
 }
 
-void AddSystemDirs(std::vector<std::string>& paths, std::string_view term) {
-  for (const std::string_view dir : kSystemDirs) AddDir(paths, dir, term);
+void AddSystemDirs(PathList& list, std::string_view term) {
+  for (const std::string_view dir : kSystemDirs) AddDir(list, dir, term);
 }
 
 }  // namespace
@@ -110,23 +119,23 @@ std::vector<std::string> EntryPaths(std::string_view term, const TerminfoEnv& en
   if (term.empty() || term.find('/') != std::string_view::npos || term == "." || term == "..") {
     return {};
   }
-  std::vector<std::string> paths;
-  AddDir(paths, env.terminfo, term);
-  if (!env.home.empty()) AddDir(paths, std::string(env.home) + "/.terminfo", term);
+  PathList list;
+  AddDir(list, env.terminfo, term);
+  if (!env.home.empty()) AddDir(list, std::string(env.home) + "/.terminfo", term);
   for (std::string_view dirs = env.terminfoDirs; !dirs.empty();) {
     const std::size_t colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
     if (dir.empty()) {
-      AddSystemDirs(paths, term);
+      AddSystemDirs(list, term);
     } else {
-      AddDir(paths, dir, term);
+      AddDir(list, dir, term);
     }
     if (colon == std::string_view::npos) break;
     dirs.remove_prefix(colon + 1);
-    if (dirs.empty()) AddSystemDirs(paths, term);  // a trailing colon: an empty last element
+    if (dirs.empty()) AddSystemDirs(list, term);  // a trailing colon: an empty last element
   }
-  AddSystemDirs(paths, term);
-  return paths;
+  AddSystemDirs(list, term);
+  return std::move(list.paths);
 }
 
 std::optional<EntryFacts> ReadEntry(std::string_view bytes) {

@@ -21,8 +21,9 @@ struct TerminfoEnv {
 // The files a compiled entry for the terminal type may be in, in the order they are tried:
 // $TERMINFO, ~/.terminfo, each of $TERMINFO_DIRS, then the system's directories (all of them
 // when env is empty), each as dir/x/name and dir/78/name (the name's first letter, and its code
-// in hexadecimal). A path is listed once, where it comes first. None for a name that cannot be
-// a terminal type (empty, or with a slash).
+// in hexadecimal). A path is listed once, where it comes first, in time in proportion to the
+// number of folders however many there are. None for a name that cannot be a terminal type
+// (empty, or with a slash).
 std::vector<std::string> EntryPaths(std::string_view term, const TerminfoEnv& env = {});
 
 // What the program needs to know from a compiled entry.

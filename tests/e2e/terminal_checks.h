@@ -188,8 +188,9 @@ inline PtyOptions Options(const char* program, bool keysFromPipe = false) {
   PtyOptions options;
   options.argv = {program};
   options.keysFromPipe = keysFromPipe;
-  // A terminal of 16 colours, the model terminal's, whatever the test's own terminal announces.
-  options.environment = {"TERM=xterm", "COLORTERM="};
+  // A terminal of 16 colours, the model terminal's, whatever the test's own terminal announces;
+  // outside GNU screen, where the program would leave the mouse alone.
+  options.environment = {"TERM=xterm", "COLORTERM=", "STY"};
   return options;
 }
 

@@ -109,13 +109,15 @@ std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   return std::atoi(ReadFile(path).c_str());
 }
 
-// A tmux command for the private server, in UTF-8 and outside any tmux the tests run in.
+// A tmux command for the private server, in UTF-8 and outside any tmux or GNU screen the tests
+// run in.
 HeadlessRun TmuxSession::Tmux(std::vector<std::string> args) {
   std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", config_};
   argv.insert(argv.end(), args.begin(), args.end());
   HeadlessOptions options;
   options.stdinFile = "/dev/null";
-  options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TMUX"};
+  // Outside GNU screen too: inside it the program leaves the mouse alone.
+  options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TMUX", "STY"};
   return RunHeadless(argv, {}, 10000, options);
 }
 

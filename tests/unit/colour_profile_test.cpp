@@ -133,6 +133,13 @@ TEST(ColourProfile, TheTerminalsAnswersOnlyAddColours) {
       {"Co without a value", k16, {{"Co", none}}, k16},
       {"Co empty", k16, {{"Co", ""}}, k16},
       {"Co not a number", k16, {{"Co", "25x6"}}, k16},
+      // A number and something after it is no number either, whatever it begins with.
+      {"Co 256 and a letter", k16, {{"Co", "256x"}}, k16},
+      {"Co 256 and a space", k16, {{"Co", "256 "}}, k16},
+      {"Co 256 and a NUL", k16, {{"Co", std::string_view("256\0", 4)}}, k16},
+      {"Co 256 after a space", k16, {{"Co", " 256"}}, k16},
+      {"Co 256 with a sign", k16, {{"Co", "+256"}}, k16},
+      {"Co of 256 and more, then a letter", k16, {{"Co", "16777216k"}}, k16},
       {"Co too long to be a number", k16, {{"Co", "99999999999999999999"}}, k16},
       {"names are exact", k16, {{"rgb", none}, {"co", "256"}, {"colors", "256"}}, k16},
       {"RGB raises 256", k256, {{"RGB", none}}, kDirect},

@@ -1,5 +1,6 @@
 // The key decoder's other forms: sequences swallowed whole (reports, strings, unknown or broken
-// sequences), the kitty keyboard protocol, and the device attributes replies it counts.
+// sequences), the kitty keyboard protocol, the device attributes answers it counts in every form,
+// and the cursor position reports it gives while they are expected.
 #include <gtest/gtest.h>
 
 #include <ostream>

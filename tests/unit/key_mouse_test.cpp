@@ -1,5 +1,6 @@
 // The key decoder's mouse reports: SGR reports as mouse events when asked for, nothing
-// otherwise; the older forms always swallowed whole; malformed and over-long reports bounded.
+// otherwise; the older forms always swallowed whole, the X10 form as three raw bytes; malformed
+// and over-long reports bounded; the late rest of a report cut by a stalled link swallowed.
 #include <gtest/gtest.h>
 
 #include <cstdint>

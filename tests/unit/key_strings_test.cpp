@@ -1,6 +1,7 @@
-// The key decoder's strings and characters: bracketed pastes, strings (OSC, DCS, APC, PM, SOS)
-// and their ends, UTF-8 characters in the code page, and the capability answers read from DCS
-// strings.
+// The key decoder's strings and characters: bracketed pastes to their end however long or slow,
+// and a paste whose end was lost; strings (OSC, DCS, APC, PM, SOS) to their end however long, and
+// a string that stops arriving; UTF-8 characters in the code page; the capability answers read
+// from DCS strings.
 #include <gtest/gtest.h>
 
 #include <cstdint>

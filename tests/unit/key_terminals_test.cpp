@@ -1,5 +1,6 @@
 // What each terminal sends for its keys, and the PC key results that come of it: one row for
-// each distinct sequence, with the terminals that send it.
+// each sequence and the key it is, with the terminals that send it for that key, each decoded as
+// its type tells; and the kinds the types tell.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,31 @@ TEST(SplitList, MoreTokensThanRoomStoresTwentyAndReadsToTheEnd) {
   EXPECT_EQ(storage[20], "item20");
   EXPECT_EQ(storage[21], "guard");
   EXPECT_TRUE(reader.NextToken("", ",").empty());
+}
+
+// An array with no room for an item (no element at all, or element 0 alone) stores nothing and
+// gives count 0, with the list still read to its end; element 0 is never written.
+TEST(SplitList, NoRoomStoresNothingAndReadsToTheEnd) {
+  for (const std::size_t size : {0u, 1u}) {
+    SCOPED_TRACE(size);
+    for (const std::string list : {"a,bb,ccc", ""}) {
+      TokenReader reader;
+      std::vector<std::string> storage(2, "guard");
+      std::span<std::string> items(storage.data(), size);
+      std::int16_t count = -1, longest = -1;
+      SplitList(reader, count, longest, list, ",", items);
+      EXPECT_EQ(count, 0) << list;
+      EXPECT_EQ(longest, 0) << list;
+      EXPECT_EQ(storage[0], "guard") << list;
+      EXPECT_EQ(storage[1], "guard") << list;
+      EXPECT_TRUE(reader.NextToken("", ",").empty()) << list;
+    }
+  }
+  TokenReader reader;
+  std::int16_t count = -1, longest = -1;
+  SplitList(reader, count, longest, "a,b", ",", std::span<std::string>());
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(longest, 0);
 }
 
 TEST(NextToken, RemembersItsPlaceAndStaysUsedUp) {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "console/render/renderer.h"
-#include "move_search.h"
-#include "sgr_search.h"
 #include "support/model_terminal.h"
+#include "support/move_search.h"
+#include "support/sgr_search.h"
 
 namespace render_test {
 
@@ -27,10 +27,13 @@ using console::View;
 using console::render::ColourProfile;
 using console::render::Renderer;
 using testing_support::Color;
+using testing_support::Distances;
 using testing_support::ExpectedCell;
 using testing_support::ModelCell;
 using testing_support::ModelTerminal;
 using testing_support::SgrRules;
+using testing_support::SgrSearch;
+using testing_support::ShortestMoves;
 
 // ---- Pages ------------------------------------------------------------------------------------
 

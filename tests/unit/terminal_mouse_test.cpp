@@ -1,9 +1,12 @@
 // The mouse on a simulated terminal: a left click on an entry chooses it, the wheel moves the bar,
 // a click continues at "Press any key to continue", and a release, a drag and the other buttons
-// do nothing. Without the mouse its modes are never switched on and a report is no key.
+// do nothing. Without the mouse its modes are never switched on and a report is no key; inside
+// GNU screen the mouse is left alone unless asked for.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/terminal_checks.h"
 #include "unit/simulated_run.h"
@@ -86,6 +89,52 @@ TEST(SimulatedMouseOff, ModesNeverSwitchedOnAndReportsAreNoKeys) {
   EXPECT_EQ(o.status, 0) << Describe(o);
   EXPECT_EQ(sys.Taken().find("\x1b[?1000h"), std::string::npos);
   EXPECT_EQ(sys.Taken().find("\x1b[?1006h"), std::string::npos);
+}
+
+// Inside GNU screen (STY set) the mouse is left to the terminal unless asked for: with the
+// mouse's reports on, screen holds a lone Escape until the next key comes. --mouse and
+// --no-mouse decide wherever the program runs; an empty STY is no screen.
+TEST(SimulatedMouseInsideScreen, LeftToTheTerminalUnlessAskedFor) {
+  constexpr const char* kSty = "4242.pts-0.host";
+  struct Case {
+    const char* name;
+    std::optional<std::string> sty;
+    std::optional<bool> asked;  // --mouse (true), --no-mouse (false)
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"outside screen", std::nullopt, std::nullopt, true},
+      {"inside screen", kSty, std::nullopt, false},
+      {"an empty STY", "", std::nullopt, true},
+      {"inside screen with --mouse", kSty, true, true},
+      {"inside screen with --no-mouse", kSty, false, false},
+      {"outside screen with --no-mouse", std::nullopt, false, false},
+      {"outside screen with --mouse", std::nullopt, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedSystem::Setup setup;
+    if (c.sty) setup.environment["STY"] = *c.sty;
+    SimulatedSystem sys(setup);
+    // A click on C, then a key for the prompt it leads to (or for nothing), then the exit key.
+    sys.Type(500, Report(0, 30, 13) + Report(0, 30, 13, 'm'));
+    sys.Type(1000, " ");
+    sys.Type(1500, "E");
+    console::terminal::TerminalOptions options;
+    options.mouse = c.asked;
+    const Outcome o = RunOn(sys, simulated::WholeProgram, options);
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 0) << Describe(o);
+    for (const char* mode : {"\x1b[?1000h", "\x1b[?1006h"}) {
+      EXPECT_EQ(sys.Taken().find(mode) != std::string::npos, c.taken)
+          << testing::PrintToString(std::string(mode));
+    }
+    const testing_support::ModelTerminal screen =
+        testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(999)));
+    EXPECT_EQ(screen.RowText(18).find("You selected C - Print Parts List") != std::string::npos,
+              c.taken)
+        << "row 18: " << screen.RowText(18);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "console/core/waits.h"
 #include "e2e/terminal_checks.h"
 #include "unit/simulated_run.h"
 
@@ -147,7 +148,9 @@ void PrintTo(const ColoursCase& c, std::ostream* os) {
 class SimulatedColours : public testing::TestWithParam<ColoursCase> {};
 
 // xterm's type says 8 colours, but it can show more: asked before the first frame, its answer
-// decides the colours the first page goes in, and the page goes once.
+// decides the colours the first page goes in, and the page goes once. A terminal that answers
+// the device attributes request after the question has answered it (or ignored it): the first
+// page goes then, without waiting out the question's wait.
 TEST_P(SimulatedColours, TheFirstPageGoesInTheColoursTheTerminalHas) {
   const ColoursCase& c = GetParam();
   SimSetup setup;
@@ -163,6 +166,7 @@ TEST_P(SimulatedColours, TheFirstPageGoesInTheColoursTheTerminalHas) {
   const std::size_t clear = taken.find("\x1b[2J");
   ASSERT_NE(clear, std::string::npos);
   EXPECT_EQ(taken.find("\x1b[2J", clear + 1), std::string::npos) << "the page went twice";
+  EXPECT_LT(clear, sys.TakenBy(console::kColoursWaitMs / 2)) << "the page waited out the question";
   EXPECT_EQ(taken.substr(clear + 4, std::string_view(c.firstColour).size()), c.firstColour);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <string>
 
 #include "e2e/terminal_checks.h"
@@ -52,6 +53,41 @@ TEST(SimulatedTooSmall, GrowingShowsTheWholePage) {
   EXPECT_EQ(o.status, 0) << Describe(o);
   EXPECT_TRUE(
       testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1999)))));
+}
+
+// Whatever repaints the whole page (a resize that lets it fit, a continue after a stop, which
+// wipes the notice as it gives the terminal back) brings the notice again while the terminal is
+// too small for the page.
+TEST(SimulatedTooSmall, TheNoticeComesAgainAfterARepaint) {
+  struct Case {
+    const char* name;
+    std::function<void(SimulatedSystem&)> script;
+  };
+  const Case cases[] = {
+      {"grown, then shrunk again",
+       [](SimulatedSystem& sys) {
+         sys.Resize(1000, 80, 25);
+         sys.Resize(2000, 70, 20);
+       }},
+      {"stopped and continued",
+       [](SimulatedSystem& sys) {
+         sys.Signal(1000, SIGTSTP);
+         sys.Continue(2000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedSystem sys(Sized(70, 20));
+    c.script(sys);
+    sys.Type(3000, "\x03");
+    const Outcome o = RunOn(sys);
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 0) << Describe(o);
+    const testing_support::ModelTerminal shown =
+        testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(2999)), 70, 20);
+    EXPECT_NE(shown.RowText(1).find("Please make the terminal at least"), std::string::npos)
+        << "no notice after the repaint";
+  }
 }
 
 // ---- Settings changed behind the program's back ---------------------------------------------

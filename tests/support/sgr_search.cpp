@@ -1,23 +1,16 @@
 // The search for the shortest colour sequences: see sgr_search.h.
-#include "sgr_search.h"
+#include "support/sgr_search.h"
 
 #include <climits>
 #include <functional>
 #include <queue>
 
-namespace render_test {
+namespace testing_support {
 namespace {
-
-using console::render::ColourProfile;
-using testing_support::ExpectedCell;
-using testing_support::ExpectedColour;
-using testing_support::ModelCell;
-using testing_support::ModelTerminal;
-using testing_support::SgrRules;
 
 constexpr int kUnreached = INT_MAX;
 
-std::string ColourField(const testing_support::Color& colour, bool foreground) {
+std::string ColourField(const Color& colour, bool foreground) {
   const std::string extended = foreground ? "38;" : "48;";
   if (colour.IsRgb()) {
     return extended + "2;" + std::to_string(colour.red()) + ";" + std::to_string(colour.green()) +
@@ -26,10 +19,12 @@ std::string ColourField(const testing_support::Color& colour, bool foreground) {
   return extended + "5;" + std::to_string(colour.index());
 }
 
-// Every field tried: the reset and the renditions on and off, the 16 colours' SGR numbers, and
-// the PC colours as the 256-colour and direct profiles name them.
-std::vector<std::string> CandidateFields() {
+// Every field tried: the reset (also left out, with kLeftOutDefaults) and the renditions on and
+// off, the 16 colours' SGR numbers, and the PC colours as the 256-colour and direct profiles name
+// them.
+std::vector<std::string> CandidateFields(Spellings spellings) {
   std::vector<std::string> fields = {"0", "1", "22", "4", "24", "5", "25", "7", "27"};
+  if (spellings == Spellings::kLeftOutDefaults) fields.emplace_back();
   for (const int first : {30, 90, 40}) {
     for (int n = first; n < first + 8; ++n) fields.push_back(std::to_string(n));
   }
@@ -67,13 +62,14 @@ bool SamePen(const ModelTerminal& a, const ModelTerminal& b) {
 
 }  // namespace
 
-SgrSearch::SgrSearch(ColourProfile profile) : profile_(profile) {
+SgrSearch::SgrSearch(ColourProfile profile, Spellings spellings)
+    : profile_(profile), resetBytes_(spellings == Spellings::kLeftOutDefaults ? 1 : 2) {
   State fresh{ModelTerminal(1, 1, false, SgrRules::kXterm),
               ModelTerminal(1, 1, false, SgrRules::kLinuxConsole)};
   fresh.xterm.AcceptSgr(ModelTerminal::ProfileSgr(profile));
   fresh.onLinux.AcceptSgr(ModelTerminal::ProfileSgr(profile));
   // A field the terminal refuses once it refuses in every state.
-  for (const std::string& field : CandidateFields()) {
+  for (const std::string& field : CandidateFields(spellings)) {
     if (WithField(fresh.xterm, field).Ok()) fields_.push_back(field);
   }
   states_.push_back(std::move(fresh));
@@ -105,8 +101,24 @@ int SgrSearch::StateOf(const ModelTerminal& xterm, const ModelTerminal& onLinux)
   return -1;
 }
 
+int SgrSearch::StateOf(const ModelTerminal& xterm) const {
+  for (std::size_t s = 0; s < states_.size(); ++s) {
+    if (SamePen(states_[s].xterm, xterm) && looks_[s].first == looks_[s].second) {
+      return static_cast<int>(s);
+    }
+  }
+  return -1;
+}
+
 bool SgrSearch::Shows(std::size_t state, const ModelCell& look) const {
   return looks_[state].first == look && looks_[state].second == look;
+}
+
+int SgrSearch::Showing(const ModelCell& look) const {
+  for (std::size_t s = 0; s < states_.size(); ++s) {
+    if (Shows(s, look)) return static_cast<int>(s);
+  }
+  return -1;
 }
 
 const std::vector<int>& SgrSearch::DistancesFrom(int from) {
@@ -134,14 +146,15 @@ const std::vector<int>& SgrSearch::DistancesFrom(int from) {
   return distances_.emplace(from, std::move(d)).first->second;
 }
 
-std::pair<int, int> SgrSearch::Best(int from, std::uint8_t attribute) {
-  const auto key = std::make_pair(from, static_cast<int>(attribute));
-  if (const auto it = best_.find(key); it != best_.end()) return it->second;
-  ModelCell want = ExpectedCell('x', attribute, profile_);
+std::pair<int, int> SgrSearch::Best(int from, const ModelCell& look) {
+  ModelCell want = look;
   want.glyph.clear();
   if (from >= 0 && Shows(static_cast<std::size_t>(from), want)) return {0, from};
+  const auto key = std::make_pair(from, Showing(want));
+  if (key.second < 0) return {kUnreached, -1};
+  if (const auto it = best_.find(key); it != best_.end()) return it->second;
   // ESC [, and from unknown colours the reset and the ';' or 'm' after it.
-  const int opening = from < 0 ? 4 : 2;
+  const int opening = from < 0 ? 2 + resetBytes_ : 2;
   const std::vector<int>& d = DistancesFrom(from < 0 ? 0 : from);
   std::pair<int, int> best{kUnreached, -1};
   for (std::size_t s = 0; s < states_.size(); ++s) {
@@ -153,11 +166,19 @@ std::pair<int, int> SgrSearch::Best(int from, std::uint8_t attribute) {
 }
 
 int SgrSearch::Shortest(int from, std::uint8_t attribute) {
-  return Best(from, attribute).first;
+  return Best(from, ExpectedCell('x', attribute, profile_)).first;
 }
 
 int SgrSearch::After(int from, std::uint8_t attribute) {
-  return Best(from, attribute).second;
+  return Best(from, ExpectedCell('x', attribute, profile_)).second;
 }
 
-}  // namespace render_test
+int SgrSearch::Shortest(int from, const ModelCell& look) {
+  return Best(from, look).first;
+}
+
+int SgrSearch::After(int from, const ModelCell& look) {
+  return Best(from, look).second;
+}
+
+}  // namespace testing_support

@@ -1,5 +1,5 @@
 // The search for the shortest cursor moves: see move_search.h.
-#include "move_search.h"
+#include "support/move_search.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace render_test {
+namespace testing_support {
 
 using console::kCols;
 using console::kRows;
@@ -20,19 +20,20 @@ std::string Csi(int n, char final, bool omitOne = true) {
   return s + final;
 }
 
-int CupLength(int row, int col) {
+int CupLength(int row, int col, Spellings spellings) {
   if (row == 1 && col == 1) return 3;  // ESC[H
   if (col == 1) return static_cast<int>(("\x1b[" + std::to_string(row) + "H").size());
-  return static_cast<int>(("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H").size());
+  // ESC[;cH: the row left out is row 1.
+  const std::string rowField =
+      row == 1 && spellings == Spellings::kLeftOutDefaults ? "" : std::to_string(row);
+  return static_cast<int>(("\x1b[" + rowField + ";" + std::to_string(col) + "H").size());
 }
 
-}  // namespace
-
-Distances ShortestMoves(int r0, int c0, bool resend) {
-  constexpr int kInf = 1 << 20;
-  // The bytes of each sequence: CHA and VPA by their target, the relative moves by their count.
-  static const auto kLengths = [] {
-    std::array<std::array<int, kCols + 1>, 6> l{};
+// The bytes of each sequence: CHA and VPA by their target, the relative moves by their count.
+using Lengths = std::array<std::array<int, kCols + 1>, 6>;
+const Lengths& SequenceLengths() {
+  static const Lengths kLengths = [] {
+    Lengths l{};
     for (int n = 1; n <= kCols; ++n) {
       const std::size_t i = static_cast<std::size_t>(n);
       l[0][i] = static_cast<int>(Csi(n, 'G', false).size());
@@ -44,8 +45,15 @@ Distances ShortestMoves(int r0, int c0, bool resend) {
     }
     return l;
   }();
+  return kLengths;
+}
+
+}  // namespace
+
+Distances ShortestMoves(int r0, int c0, bool resend, Spellings spellings) {
+  constexpr int kInf = 1 << 20;
   auto length = [](int which, int n) {
-    return kLengths[static_cast<std::size_t>(which)][static_cast<std::size_t>(n)];
+    return SequenceLengths()[static_cast<std::size_t>(which)][static_cast<std::size_t>(n)];
   };
   auto at = [](Distances& d, int r, int c) -> int& {
     return d[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -55,7 +63,9 @@ Distances ShortestMoves(int r0, int c0, bool resend) {
   for (auto& row : dist) row.fill(kInf);
   if (r0 != 0) at(dist, r0, c0) = 0;
   for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols; ++c) at(dist, r, c) = std::min(at(dist, r, c), CupLength(r, c));
+    for (int c = 1; c <= kCols; ++c) {
+      at(dist, r, c) = std::min(at(dist, r, c), CupLength(r, c, spellings));
+    }
   }
   constexpr int kMaxCost = 64;
   std::vector<std::vector<std::pair<int, int>>> buckets(kMaxCost);
@@ -96,4 +106,4 @@ Distances ShortestMoves(int r0, int c0, bool resend) {
   return dist;
 }
 
-}  // namespace render_test
+}  // namespace testing_support

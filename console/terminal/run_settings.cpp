@@ -1,0 +1,37 @@
+// The run's settings and modes: see run_settings.h.
+#include "console/terminal/run_settings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/terminal/presenter.h"
+
+namespace console::terminal {
+namespace {
+
+void ApplyOrHangUp(TerminalParts& p) {
+  const int result = p.settings.Apply();
+  if (result == 0) return;
+  if (result == -EIO || result == -ENXIO) {
+    p.end.HangUp();
+    return;
+  }
+  throw TerminalUnusable(std::string("cannot set the terminal's line settings: ") +
+                         std::strerror(-result));
+}
+
+}  // namespace
+
+void EnterModes(TerminalParts& p) {
+  ApplyOrHangUp(p);
+  p.out.Send(p.modes.enter);
+  p.screen.RepaintAll();
+  MeasureSize(p);
+}
+
+void KeepRunSettings(TerminalParts& p) {
+  if (p.settings.Changed()) ApplyOrHangUp(p);
+}
+
+}  // namespace console::terminal
