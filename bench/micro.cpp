@@ -1,7 +1,8 @@
 // Microbenchmarks of the hot paths: writing a full row, saving and restoring the screen, one
 // pass of the pop-up menu, and the renderer's diff of one changed row and of a whole page, in
 // each colour profile (argument 0: 16 colours, 1: 256, 2: direct colour, 3: monochrome). Each
-// update appends to one buffer kept from update to update, as the terminal's frame is.
+// update appends to one buffer kept from update to update, as the terminal's frame is. Then the
+// key decoder: typed keys of every form, a long paste and a long string, in bytes a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "app/app.h"
 #include "console/core/console.h"
 #include "console/core/key_results.h"
+#include "console/keys/decoder.h"
 #include "console/render/renderer.h"
 #include "menus/popup.h"
 #include "scrnsub/scrnsub.h"
@@ -207,6 +209,57 @@ void BM_RenderFirstFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RenderFirstFrame)->ArgName("profile")->DenseRange(0, 3);
+
+// ---- The key decoder -------------------------------------------------------------------------
+
+// `bytes` pushed in reads of `piece` bytes, each drained of its keys, again and again.
+void DecodeInReads(benchmark::State& state, const std::string& bytes, std::size_t piece) {
+  console::keys::KeyDecoder decoder;
+  decoder.ReportMouse(true);
+  std::int64_t now = 0;
+  std::size_t keys = 0;
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      decoder.Push(std::string_view(bytes).substr(at, piece), now);
+      for (;;) {
+        const console::keys::KeyDecoder::Result r = decoder.Next(now);
+        if (r.status != console::keys::KeyDecoder::Status::kKey &&
+            r.status != console::keys::KeyDecoder::Status::kMouse) {
+          break;
+        }
+        ++keys;
+      }
+    }
+    ++now;
+  }
+  benchmark::DoNotOptimize(keys);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// Typed keys as terminals send them: letters, the cursor and function keys in their forms,
+// UTF-8 characters, Alt keys, the kitty protocol's form, SGR mouse reports; 16-byte reads.
+void BM_DecodeTypedKeys(benchmark::State& state) {
+  std::string bytes;
+  while (bytes.size() < 4096) {
+    bytes += "abc\x1bOA\x1b[B\x1b[1;5D\x1b[15~\xc3\xa9\x1bx\x1b[97;5u\x1b[<0;12;5M\x1b[<0;12;5m\r";
+  }
+  DecodeInReads(state, bytes, 16);
+}
+BENCHMARK(BM_DecodeTypedKeys);
+
+// A bracketed paste of 256 KiB of text, in 4 KiB reads.
+void BM_DecodePaste(benchmark::State& state) {
+  std::string text;
+  while (text.size() < 256 * 1024) text += "pasted text, with a line\r";
+  DecodeInReads(state, "\x1b[200~" + text + "\x1b[201~", 4096);
+}
+BENCHMARK(BM_DecodePaste);
+
+// A string of 4000 bytes (an OSC, a terminal's answer), in 512-byte reads.
+void BM_DecodeLongString(benchmark::State& state) {
+  DecodeInReads(state, "\x1b]52;c;" + std::string(4000, 'Q') + "\x07", 512);
+}
+BENCHMARK(BM_DecodeLongString);
 
 }  // namespace
 

@@ -23,6 +23,17 @@ void CheckEvent(const MouseEvent& e, std::string_view input) {
         "a mouse event's modifiers", input);
 }
 
+void CheckPositionReports(KeyDecoder& d, std::size_t expected, std::string_view input) {
+  const std::vector<console::keys::PositionReport> reports = d.TakePositionReports();
+  Check(reports.size() <= KeyDecoder::kMaxPositionReports, "position reports bounded", input);
+  Check(reports.size() + d.PositionReportsExpected() <= expected,
+        "no more position reports than expected", input);
+  for (const console::keys::PositionReport& r : reports) {
+    Check(r.row >= 1 && r.row <= 65535 && r.col >= 1 && r.col <= 65535, "a position report's cell",
+          input);
+  }
+}
+
 void CheckCapabilities(KeyDecoder& d, std::string_view input) {
   const std::vector<console::keys::Capability> caps = d.TakeCapabilities();
   Check(caps.size() <= KeyDecoder::kMaxCapabilities, "capability answers bounded", input);
@@ -84,8 +95,15 @@ void Drain(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input, 
 void Finish(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input, Events* events) {
   now += kWait;
   Drain(d, now, keys, input, events);
-  now += KeyDecoder::kPasteLimitMs;
+  now += KeyDecoder::kLinkStallMs;
   Drain(d, now, keys, input, events);
+  if (d.InPaste()) {
+    Check(d.Buffered() < 6, "an open paste keeps at most the start of its end marker", input);
+    const std::size_t before = keys.size();
+    d.Push("\x1b[201~", now);
+    Drain(d, now, keys, input, events);
+    Check(keys.size() == before && !d.InPaste(), "a paste's end marker ends it", input);
+  }
   Check(d.Next(now).status == KeyDecoder::Status::kNone, "nothing left after the wait", input);
   CheckCapabilities(d, input);
 }
@@ -101,9 +119,11 @@ void PushInPieces(KeyDecoder& d, std::string_view bytes, std::int64_t& now, Rng&
   }
 }
 
-Keys Decode(std::string_view input, Rng& rng, Pauses pauses, std::size_t maxPiece, Events* events) {
-  KeyDecoder d;
+Keys Decode(std::string_view input, Rng& rng, Pauses pauses, std::size_t maxPiece, Events* events,
+            KeyDecoder::Options options, std::size_t positions) {
+  KeyDecoder d(options);
   d.ReportMouse(events != nullptr);
+  d.ExpectPositionReports(positions);
   Keys keys;
   std::int64_t now = 0;
   for (std::size_t at = 0; at < input.size();) {
@@ -113,9 +133,10 @@ Keys Decode(std::string_view input, Rng& rng, Pauses pauses, std::size_t maxPiec
     Drain(d, now, keys, input, events);
     static constexpr std::int64_t kGaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 5000};
     const std::int64_t gap = kGaps[rng.Next() % (pauses == Pauses::kAny ? 6 : 3)];
-    if (pauses == Pauses::kAny || now + gap + kWait < KeyDecoder::kStringLimitMs) now += gap;
+    now += gap;
   }
   Finish(d, now, keys, input, events);
+  CheckPositionReports(d, positions, input);
   return keys;
 }
 

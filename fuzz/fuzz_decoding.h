@@ -35,8 +35,10 @@ std::uint64_t Hash(std::string_view s);
 void Drain(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input,
            Events* events = nullptr);
 
-// Asks once the wait is over and once more when even a paste would be over: nothing is left,
-// and the capability answers are within their bounds.
+// Asks once the wait is over and once more when a string's stall would be over; a paste still
+// open (only its end marker, or a sequence that is not its end, ends it) holds no more than the
+// start of its end marker and is ended. Then nothing is left, and the capability answers and
+// position reports are within their bounds.
 void Finish(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input,
             Events* events = nullptr);
 
@@ -47,8 +49,9 @@ void PushInPieces(KeyDecoder& d, std::string_view bytes, std::int64_t& now, Rng&
 enum class Pauses { kWithinTheWait, kAny };
 
 // Pushes the input in pieces of up to `maxPiece` bytes, asking for keys after each; then asks
-// once the wait is over. With `events`, mouse events are asked for and kept there.
+// once the wait is over. With `events`, mouse events are asked for and kept there. The decoder
+// is made with `options`, and expects `positions` cursor position reports.
 Keys Decode(std::string_view input, Rng& rng, Pauses pauses, std::size_t maxPiece,
-            Events* events = nullptr);
+            Events* events = nullptr, KeyDecoder::Options options = {}, std::size_t positions = 0);
 
 }  // namespace keys_fuzz

@@ -4,12 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "console/keys/decoder.h"
-
 namespace keys_fuzz {
 namespace {
-
-using console::keys::KeyDecoder;
 
 // The same with only ASCII bytes, for a string ended by ST, which a UTF-8 character left open
 // at the end would take as its own byte.
@@ -32,8 +28,8 @@ struct Contents {
   std::string ascii;   // ... in ASCII only
   std::string params;  // parameter and intermediate bytes
   std::string sgr;     // digits and ';'
-  std::string report;  // three values of a legacy mouse report, each a byte or a UTF-8 character
-  std::string pasted;  // anything but a paste's end
+  std::string report;  // three raw bytes of a legacy mouse report
+  std::string pasted;  // anything but ESC
   char final = 0;      // a final byte
 };
 
@@ -41,30 +37,12 @@ Contents ContentsOf(std::string_view input) {
   Contents c;
   c.text = StringContent(input);
   c.ascii = AsciiContent(input);
-  std::string mouse;
   for (unsigned char ch : input) {
     c.params += static_cast<char>(0x20 + ch % 32);
     c.sgr += "0123456789;"[ch % 11];
-    if (mouse.size() < 6 && ch >= 0xC2 && ch <= 0xDF) {
-      mouse += static_cast<char>(ch);
-      mouse += static_cast<char>(0x80 + ch % 64);
-    } else if (mouse.size() < 6) {
-      mouse += static_cast<char>(ch);
-    }
   }
-  // The first three values of `mouse`, padded with plain ones.
-  std::size_t values = 0;
-  for (std::size_t i = 0; i < mouse.size() && values < 3; ++values) {
-    const auto ch = static_cast<unsigned char>(mouse[i]);
-    const std::size_t n = ch >= 0xC2 && ch <= 0xDF && i + 1 < mouse.size() ? 2 : 1;
-    c.report += mouse.substr(i, n);
-    i += n;
-  }
-  for (; values < 3; ++values) c.report += 'a';
-  c.pasted = std::string(input);
-  for (std::size_t at; (at = c.pasted.find("\x1b[201~")) != std::string::npos;) {
-    c.pasted.erase(at, 1);
-  }
+  c.report = (std::string(input) + "abc").substr(0, 3);
+  c.pasted = PastedText(input);
   c.final =
       static_cast<char>(0x40 + (input.empty() ? 0 : static_cast<unsigned char>(input.back()) % 63));
   return c;
@@ -75,9 +53,16 @@ Contents ContentsOf(std::string_view input) {
 std::string StringContent(std::string_view input) {
   std::string text;
   for (unsigned char c : input) {
-    if (c != 0x07 && c != 0x1B && c != 0x9C) text += static_cast<char>(c);
+    if (c != 0x07 && c != 0x1B && c != 0x9C && c != 0x18 && c != 0x1A) {
+      text += static_cast<char>(c);
+    }
   }
-  text.resize(std::min(text.size(), KeyDecoder::kMaxString - 1));
+  return text;
+}
+
+std::string PastedText(std::string_view input) {
+  std::string text(input);
+  std::erase(text, '\x1b');
   return text;
 }
 

@@ -9,9 +9,11 @@
 
 namespace keys_fuzz {
 
-// A string's content from the input: anything but its ends (BEL, ESC, ST), and within its
-// length bound.
+// A string's content from the input: anything but its ends (BEL, ESC, ST, CAN, SUB).
 std::string StringContent(std::string_view input);
+
+// Pasted text from the input: anything but ESC, as terminals send it.
+std::string PastedText(std::string_view input);
 
 // The input inside sequences that the decoder must swallow whole, in their 7-bit and 8-bit
 // forms, each followed by "z".

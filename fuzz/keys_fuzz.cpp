@@ -9,8 +9,11 @@
 // - wrapped in a sequence the decoder does not know (a string, a private CSI, a mouse report,
 //   a bracketed paste), no byte of the input comes out as a key: only the key after the
 //   wrapper does;
-// - after a string's opener and any content, once the string is past its time limit or its
-//   length bound, a plain key that follows comes out;
+// - after a string's opener and any content, once nothing has come for a link's stall, a plain
+//   key that follows comes out; a string however long, ended, hides all it holds;
+// - a paste whose end marker was lost ends at the next key sequence, which counts: no byte of
+//   the pasted text comes out;
+// - while one is expected, a cursor position report is never a key;
 // - the rest of a key sequence arriving within the late-rest window after its ESC (or its
 //   ESC [ or ESC O, or its 8-bit CSI or SS3) was given out alone never comes out as keys;
 // - the 8-bit CSI and SS3, raw (9B, 8F) or as UTF-8 characters (C2 9B, C2 8F), before any
@@ -19,7 +22,8 @@
 //   of an 8-bit sequence comes out as a key of its own;
 // - asked for, mouse events change no key, each names a cell from 1 to 65535 and a known
 //   button, kind and modifiers, and they come alike whatever the pieces;
-// - capability answers stay within their bounds of count, name and value.
+// - capability answers and position reports stay within their bounds;
+// - read as st's keys, or with a position report expected, the pieces change nothing either.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,29 +46,51 @@ void CheckWrapped(std::string_view input, Rng& rng) {
   }
 }
 
-// A string that never ends: a key typed once its time is up comes out, and nothing before; or
-// once it is past its length bound.
+// A string that never ends: a key typed once nothing has come for a link's stall comes out,
+// and nothing before; a string however long (the input many times over), ended, hides it all.
 void CheckStringBounds(std::string_view input, Rng& rng) {
   const std::string opener = std::string("\x1b") + "]P_^X"[rng.Next() % 5];
   {
-    const std::string string = opener + StringContent(input);
+    // At least one byte of content: the opener alone is Alt with its letter once its wait is
+    // over.
+    const std::string string = opener + "q" + StringContent(input);
     const std::string all = string + "z";
     KeyDecoder d;
     Keys keys;
     std::int64_t now = 0;
     PushInPieces(d, string, now, rng, keys, all);
-    d.Push("z", KeyDecoder::kStringLimitMs);
-    Drain(d, KeyDecoder::kStringLimitMs, keys, all);
-    Check(keys.size() == 1 && keys[0] == "z", "a key after a string's time limit comes out", all);
+    now += KeyDecoder::kLinkStallMs;
+    d.Push("z", now);
+    Drain(d, now, keys, all);
+    Check(keys.size() == 1 && keys[0] == "z", "a key after a string's stall comes out", all);
   }
-  std::string text = StringContent(input);
-  text.resize(KeyDecoder::kMaxString, 'q');
-  const std::string all = opener + text + "z";
+  std::string text;
+  const std::string content = StringContent(input);
+  while (!content.empty() && text.size() < 5000) text += content;
+  const std::string all = opener + text + "\x1b\\z";
   KeyDecoder d;
   Keys keys;
   d.Push(all, 0);
   Drain(d, 0, keys, all);
-  Check(keys.size() == 1 && keys[0] == "z", "a key after a string's length bound comes out", all);
+  Finish(d, 0, keys, all);
+  Check(keys.size() == 1 && keys[0] == "z", "a long string hides all it holds", all);
+}
+
+// A paste whose end never came: the next key sequence ends it and counts.
+void CheckLostPasteEnd(std::string_view input, Rng& rng) {
+  const std::string all = "\x1b[200~" + PastedText(input) + "\x1b[Bz";
+  const Keys keys = Decode(all, rng, Pauses::kWithinTheWait, 1 + rng.Next() % 16);
+  Check(keys.size() == 2 && keys[0] == std::string("\0P", 2) && keys[1] == "z",
+        "a key sequence ends a paste whose end was lost", all);
+}
+
+// A cursor position report of a row and column from the input: never a key while expected.
+void CheckPositionReport(std::string_view input, Rng& rng) {
+  const std::uint64_t h = Hash(input);
+  const std::string report =
+      "\x1b[" + std::to_string(1 + h % 65535) + ";" + std::to_string(1 + (h >> 16) % 65535) + "Rz";
+  const Keys keys = Decode(report, rng, Pauses::kWithinTheWait, 1 + rng.Next() % 8, nullptr, {}, 1);
+  Check(keys.size() == 1 && keys[0] == "z", "an expected position report is no key", report);
 }
 
 // The late rest of a sequence whose start was given out alone: ESC, ESC [ or ESC O (each gives
@@ -137,9 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Keys pieces = Decode(input, rng, Pauses::kWithinTheWait, 7);
   Check(whole == pieces, "the same keys whatever the pieces", input);
   Decode(input, rng, Pauses::kAny, 7);
+  const KeyDecoder::Options st{console::keys::TerminalKind::kSt};
+  Check(Decode(input, rng, Pauses::kWithinTheWait, size + 1, nullptr, st, 2) ==
+            Decode(input, rng, Pauses::kWithinTheWait, 7, nullptr, st, 2),
+        "the same keys whatever the pieces, as st's keys with reports expected", input);
 
   CheckWrapped(input, rng);
   CheckStringBounds(input, rng);
+  CheckLostPasteEnd(input, rng);
+  CheckPositionReport(input, rng);
   CheckLateRests(input, rng);
   CheckEightBitForms(input, rng);
   CheckMouseEvents(input, rng, whole);

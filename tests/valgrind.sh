@@ -31,9 +31,10 @@ log=$work/memcheck.log
 if ! readelf -d "$program" 2>/dev/null | grep -q NEEDED; then
   build=$(dirname "$program")
   echo "valgrind: $program is linked statically; checking the same code linked dynamically"
-  g++ -std=c++20 -g -I"$here/.." "$here/../app/main.cpp" "$build/libdriver.a" "$build/libmenus.a" \
+  g++ -std=c++20 -g -I"$here/.." "$here/../app/main.cpp" "$build/libapp.a" "$build/libmenus.a" \
     "$build/libscrnsub.a" "$build/liblists.a" "$build/libconsole_terminal.a" \
-    "$build/libconsole_core.a" -o "$work/tollvan1"
+    "$build/libconsole_link.a" "$build/libconsole_terminfo.a" "$build/libconsole_render.a" \
+    "$build/libconsole_keys.a" "$build/libconsole_core.a" -o "$work/tollvan1"
   program=$work/tollvan1
 fi
 

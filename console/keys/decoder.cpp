@@ -1,9 +1,8 @@
 // The key decoder: the bytes a terminal sends for its keys, turned into PC key results.
 //
 // A result is one byte (a character, never 0) or two bytes (0, then the PC BIOS scan code).
-// Next scans the head of the buffer (key_scan.h) one step at a time; what a step opens (a
-// string, a bracketed paste, an over-long sequence) is skipped over the next calls
-// (key_skip.h) within its bounds of time and length.
+// Next scans the head of the buffer (scan.h) one step at a time; what a step opens (a string, a
+// bracketed paste, an over-long sequence) is skipped over the next calls (skip.h) to its end.
 #include "console/keys/decoder.h"
 
 #include <algorithm>
@@ -18,25 +17,43 @@
 namespace console::keys {
 namespace {
 
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
 KeyDecoder::Result Pending(std::int64_t deadlineMs) {
   return KeyDecoder::Result{KeyDecoder::Status::kNeedMore, {}, deadlineMs};
+}
+
+// `t` and `ms` after it, or the largest time where that would not fit.
+std::int64_t Later(std::int64_t t, std::int64_t ms) {
+  return t > kNever - ms ? kNever : t + ms;
 }
 
 }  // namespace
 
 std::int64_t KeyDecoder::Deadline() const {
-  constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max() - kEscapeWaitMs;
-  return lastPushMs_ > kLatest ? std::numeric_limits<std::int64_t>::max()
-                               : lastPushMs_ + kEscapeWaitMs;
+  return Later(lastPushMs_, kEscapeWaitMs);
+}
+
+Scanning KeyDecoder::ScanningAt(bool timeUp) const {
+  return Scanning{timeUp, positionsExpected_ > 0, options_.terminal};
 }
 
 void KeyDecoder::Push(std::string_view bytes, std::int64_t nowMs) {
   if (bytes.empty()) return;
-  // The first bytes after a sequence's start was given out: past the window they are not its
-  // rest.
-  if (!latePrefix_.empty() && Buffered() == 0 && nowMs > lateUntilMs_) latePrefix_.clear();
+  // The first bytes after a sequence's start was given out: past the longest window they are
+  // not its rest.
+  if (!latePrefix_.empty() && Buffered() == 0 && nowMs - lateGivenMs_ > kLinkStallMs) {
+    latePrefix_.clear();
+  }
   if (Buffered() == 0) firstPushMs_ = nowMs;
   if (head_ > 0 && head_ >= buffer_.size() - head_) Compact();
+  // A string or an over-long sequence that nothing has continued for a link's stall is over
+  // before these bytes, whenever Next looks.
+  if ((skip_ == Skip::kString || skip_ == Skip::kCsi) && !stalled_ &&
+      nowMs >= Later(lastPushMs_, kLinkStallMs)) {
+    stalled_ = true;
+    stallAt_ = buffer_.size();
+  }
   lastPushAt_ = buffer_.size();
   buffer_.append(bytes);
   lastPushMs_ = nowMs;
@@ -56,13 +73,13 @@ KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
     std::optional<Result> result;
     switch (skip_) {
       case Skip::kCsi:
-        result = ContinueLongSequence(timeUp);
+        result = ContinueLongSequence(nowMs);
         break;
       case Skip::kString:
-        result = ContinueString(nowMs, timeUp);
+        result = ContinueString(nowMs);
         break;
       case Skip::kPaste:
-        result = ContinuePaste(nowMs);
+        result = ContinuePaste();
         break;
       case Skip::kNone:
         result = DecodeAtHead(nowMs, timeUp);
@@ -72,44 +89,59 @@ KeyDecoder::Result KeyDecoder::Next(std::int64_t nowMs) {
   }
 }
 
-std::optional<KeyDecoder::Result> KeyDecoder::ContinueLongSequence(bool timeUp) {
-  const keys::Skipped s = keys::SkipLongSequence(Unread());
-  head_ += s.length;
-  // Ended, or it stopped arriving and is abandoned.
-  if (s.ended || timeUp) {
-    skip_ = Skip::kNone;
-    return std::nullopt;
-  }
-  Compact();
-  return Pending(Deadline());
+std::string_view KeyDecoder::UnreadBeforeStall() const {
+  const std::string_view in = Unread();
+  return stalled_ ? in.substr(0, stallAt_ - head_) : in;
 }
 
-std::optional<KeyDecoder::Result> KeyDecoder::ContinueString(std::int64_t nowMs, bool timeUp) {
-  if (nowMs - skipStartMs_ >= kStringLimitMs || skipped_ >= kMaxString) {
-    EndString(false);  // over: what follows is keys again
+bool KeyDecoder::Stalled(std::int64_t nowMs) {
+  if (!stalled_) {
+    // Everything buffered is the skipped sequence's: the last push brought its last byte.
+    if (nowMs < Later(lastPushMs_, kLinkStallMs)) return false;
+    stallAt_ = buffer_.size();
+  }
+  head_ = stallAt_;  // over, with an ESC it may have left
+  stalled_ = false;
+  skip_ = Skip::kNone;
+  return true;
+}
+
+std::optional<KeyDecoder::Result> KeyDecoder::ContinueLongSequence(std::int64_t nowMs) {
+  const keys::Skipped s = keys::SkipLongSequence(UnreadBeforeStall());
+  head_ += s.length;
+  if (s.ended) {
+    if (s.final == 'c' && (longMarker_ == '?' || longMarker_ == '>')) ++answers_;
+    skip_ = Skip::kNone;
+    stalled_ = false;
     return std::nullopt;
   }
-  const std::string_view in = Unread();
-  const keys::Skipped s = keys::SkipString(in, kMaxString - skipped_, utf8_);
+  // No key is this long: only a stalled link ends it.
+  if (Stalled(nowMs)) return std::nullopt;
+  Compact();
+  return Pending(Later(lastPushMs_, kLinkStallMs));
+}
+
+std::optional<KeyDecoder::Result> KeyDecoder::ContinueString(std::int64_t nowMs) {
+  const std::string_view in = UnreadBeforeStall();
+  const keys::Skipped s = keys::SkipString(in, utf8_);
   KeepStringBody(in.substr(0, s.content));
   head_ += s.length;
-  skipped_ += s.length;
   if (s.ended) {
     if (s.utf8St && !body_.empty()) body_.pop_back();  // the C2 of ST as a UTF-8 character
     EndString(!s.cut);
     return std::nullopt;
   }
-  if (skipped_ >= kMaxString) return std::nullopt;  // over, at the next pass
-  if (!timeUp) {
-    Compact();
-    return Pending(std::min(Deadline(), skipStartMs_ + kStringLimitMs));
+  if (Stalled(nowMs)) {
+    EndString(false);  // it stopped arriving
+    return std::nullopt;
   }
-  EndString(false);  // it stopped arriving: abandoned, with an ESC it left
-  head_ = buffer_.size();
-  return std::nullopt;
+  Compact();
+  return Pending(Later(lastPushMs_, kLinkStallMs));
 }
 
 void KeyDecoder::KeepStringBody(std::string_view content) {
+  if (!dcs_) return;
+  if (dcsLead_.size() < 2) dcsLead_.append(content.substr(0, 2 - dcsLead_.size()));
   if (!keepBody_) return;
   if (body_.size() + content.size() > kMaxCapabilityReply) {
     keepBody_ = false;  // too long for an answer: skipped unread
@@ -121,26 +153,25 @@ void KeyDecoder::KeepStringBody(std::string_view content) {
 
 void KeyDecoder::EndString(bool read) {
   if (read && keepBody_) keys::ReadCapabilityReply(body_, capabilities_, kMaxCapabilities);
+  if (read && dcs_ && dcsLead_ == "!|") ++answers_;  // the tertiary device attributes answer
   skip_ = Skip::kNone;
+  stalled_ = false;
+  dcs_ = false;
   keepBody_ = false;
   body_.clear();
+  dcsLead_.clear();
 }
 
-std::optional<KeyDecoder::Result> KeyDecoder::ContinuePaste(std::int64_t nowMs) {
-  if (nowMs - skipStartMs_ >= kPasteLimitMs || skipped_ >= kMaxPaste) {
-    skip_ = Skip::kNone;  // its end never came: what follows is keys again
-    return std::nullopt;
-  }
-  const keys::Skipped s = keys::SkipPaste(Unread(), kMaxPaste - skipped_, pasteMatched_);
+std::optional<KeyDecoder::Result> KeyDecoder::ContinuePaste() {
+  const keys::Skipped s = keys::SkipPaste(Unread());
   head_ += s.length;
-  skipped_ += s.length;
   if (s.ended) {
-    skip_ = Skip::kNone;
+    skip_ = Skip::kNone;  // its end, or the key sequence that ends a paste whose end was lost
     return std::nullopt;
   }
-  if (skipped_ >= kMaxPaste) return std::nullopt;  // over, at the next pass
   Compact();
-  return Pending(skipStartMs_ + kPasteLimitMs);
+  // Nothing left but, perhaps, the start of its end marker, which only bytes can decide.
+  return Buffered() == 0 ? Result{} : Pending(kNever);
 }
 
 std::optional<KeyDecoder::Result> KeyDecoder::DecodeAtHead(std::int64_t nowMs, bool timeUp) {
@@ -162,7 +193,7 @@ std::optional<KeyDecoder::Result> KeyDecoder::DecodeAtHead(std::int64_t nowMs, b
         break;
     }
   }
-  keys::Step step = keys::Scan(in, timeUp);
+  keys::Step step = keys::Scan(in, ScanningAt(timeUp));
   if (step.action == keys::Step::kWait) {
     Compact();
     return Pending(Deadline());
@@ -174,21 +205,28 @@ std::optional<KeyDecoder::Result> KeyDecoder::DecodeAtHead(std::int64_t nowMs, b
 }
 
 KeyDecoder::Late KeyDecoder::TakeLateRest(std::string_view in, std::int64_t nowMs, bool timeUp) {
-  // The first bytes since the start of a sequence was given out, within the window: if they
-  // complete it, they are its rest and give no key. After a lone ESC only [ or O can begin it
-  // (an ESC or an 8-bit CSI, say, begins a sequence of its own).
+  // The first bytes since the start of a sequence was given out: if they complete it in time,
+  // they are its rest and give no key. After a lone ESC only [ or O can begin it (an ESC or an
+  // 8-bit CSI, say, begins a sequence of its own).
   if (latePrefix_ != "\x1b" || in[0] == '[' || in[0] == 'O') {
     std::string whole = latePrefix_;
     whole.append(in.substr(0, std::min(in.size(), 2 * kMaxPending)));
-    keys::Step step = keys::Scan(whole, timeUp);
-    if (step.action == keys::Step::kWait) return Late::kWait;
-    const std::size_t given = latePrefix_.size();
-    latePrefix_.clear();
-    if (step.length > given && (step.sequence || step.action != keys::Step::kDone)) {
-      const std::string_view consumed = std::string_view(whole).substr(0, step.length);
-      step.length -= given;
-      Take(step, consumed, nowMs);
-      return Late::kTaken;
+    keys::Step step = keys::Scan(whole, ScanningAt(timeUp));
+    const std::int64_t after = HeadArrivalMs() - lateGivenMs_;
+    if (step.action == keys::Step::kWait) {
+      if (after <= kLinkStallMs) return Late::kWait;
+    } else {
+      const std::size_t given = latePrefix_.size();
+      latePrefix_.clear();
+      // A person does not type the rest of a terminal's own sequence: it may come as late as a
+      // link stalls. The rest of a key's sequence comes soon or is keys.
+      const bool inTime = after <= (step.report ? kLinkStallMs : kLateRestMs);
+      if (inTime && step.length > given && (step.sequence || step.action != keys::Step::kDone)) {
+        const std::string_view consumed = std::string_view(whole).substr(0, step.length);
+        step.length -= given;
+        Take(step, consumed, nowMs);
+        return Late::kTaken;
+      }
     }
   }
   latePrefix_.clear();  // not its rest: the bytes are decoded as they come
@@ -199,29 +237,31 @@ void KeyDecoder::Take(const keys::Step& step, std::string_view consumed, std::in
   switch (step.action) {
     case keys::Step::kString:
       skip_ = Skip::kString;
-      skipStartMs_ = HeadArrivalMs();
-      skipped_ = 0;
       utf8_ = Utf8Position{};
-      keepBody_ = step.string == 'P';  // a DCS: perhaps capability answers
+      dcs_ = step.string == 'P';
+      keepBody_ = dcs_;  // a DCS: perhaps capability answers
       body_.clear();
+      dcsLead_.clear();
       break;
     case keys::Step::kLongCsi:
       skip_ = Skip::kCsi;
+      longMarker_ = step.marker;
       break;
     case keys::Step::kPaste:
       skip_ = Skip::kPaste;
-      skipStartMs_ = HeadArrivalMs();
-      skipped_ = 0;
-      pasteMatched_ = 0;
       break;
     case keys::Step::kDone:
     case keys::Step::kWait:
       break;
   }
   if (step.answer) ++answers_;
+  if (step.position) {
+    if (positionsExpected_ > 0) --positionsExpected_;
+    if (positions_.size() < kMaxPositionReports) positions_.push_back(*step.position);
+  }
   if (step.expired && consumed.size() < kMaxPending) {
     latePrefix_.assign(consumed);
-    lateUntilMs_ = nowMs + kLateRestMs;
+    lateGivenMs_ = nowMs;
   }
   head_ += step.length;
 }
@@ -233,9 +273,19 @@ std::vector<Capability> KeyDecoder::TakeCapabilities() {
 }
 
 std::size_t KeyDecoder::TakeAnswers() {
-  const std::size_t n = answers_;
-  answers_ = 0;
-  return n;
+  return std::exchange(answers_, 0);
+}
+
+void KeyDecoder::ExpectPositionReports(std::size_t n) {
+  positionsExpected_ = n > std::numeric_limits<std::size_t>::max() - positionsExpected_
+                           ? std::numeric_limits<std::size_t>::max()
+                           : positionsExpected_ + n;
+}
+
+std::vector<PositionReport> KeyDecoder::TakePositionReports() {
+  std::vector<PositionReport> taken;
+  taken.swap(positions_);
+  return taken;
 }
 
 void KeyDecoder::Clear() {
@@ -243,15 +293,18 @@ void KeyDecoder::Clear() {
   head_ = 0;
   lastPushAt_ = 0;
   skip_ = Skip::kNone;
-  pasteMatched_ = 0;
+  stalled_ = false;
+  dcs_ = false;
   keepBody_ = false;
   body_.clear();
+  dcsLead_.clear();
   latePrefix_.clear();
 }
 
 void KeyDecoder::Compact() {
   buffer_.erase(0, head_);
   lastPushAt_ = lastPushAt_ > head_ ? lastPushAt_ - head_ : 0;
+  stallAt_ = stallAt_ > head_ ? stallAt_ - head_ : 0;
   head_ = 0;
 }
 

@@ -51,7 +51,8 @@ std::uint8_t UrxvtModifiers(char final) {
 
 }  // namespace
 
-std::string LegacyKey(Intro intro, const Params& p, char final, std::uint8_t extraMods) {
+std::string LegacyKey(Intro intro, const Params& p, char final, std::uint8_t extraMods,
+                      TerminalKind terminal) {
   if (p.count > 2 || p.subs[0] > 1 || (p.count == 2 && p.subs[1] > 2)) return {};
   int number = 1;
   int modifier = 1;
@@ -74,7 +75,10 @@ std::string LegacyKey(Intro intro, const Params& p, char final, std::uint8_t ext
       final = '~';
     }
   }
-  const std::optional<NamedKey> named = FindSequence(intro, number, final);
+  // A form without parameters may be a terminal's own (st's ESC [ P, Delete).
+  std::optional<NamedKey> named;
+  if (p.count == 0) named = FindOwnSequence(terminal, intro, final);
+  if (!named) named = FindSequence(intro, number, final);
   if (!named) return {};
   return PcResult(named->key, static_cast<std::uint8_t>(named->mods | mods));
 }

@@ -8,11 +8,14 @@
 
 #include "console/keys/params.h"
 #include "console/keys/table.h"
+#include "console/keys/terminal_kind.h"
 
 namespace console::keys {
 
 // The key result of a sequence with these parameters and final byte, with the modifiers
-// `extraMods` (Alt, when an ESC came before it) added; empty when the table has no such key.
-std::string LegacyKey(Intro intro, const Params& p, char final, std::uint8_t extraMods);
+// `extraMods` (Alt, when an ESC came before it) added, as the terminal of kind `terminal` sends
+// it; empty when the table has no such key.
+std::string LegacyKey(Intro intro, const Params& p, char final, std::uint8_t extraMods,
+                      TerminalKind terminal);
 
 }  // namespace console::keys

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/keys/utf8.h"
-
 namespace console::keys {
 namespace {
 
@@ -82,19 +80,11 @@ std::optional<MouseEvent> SgrMouseEvent(std::string_view body, char final) {
 }
 
 Step ScanX10Mouse(std::string_view in, std::size_t at, bool expired) {
-  std::size_t i = at;
-  for (int value = 0; value < 3; ++value) {
-    if (i >= in.size()) return Unfinished(in, expired);
-    if (IsUtf8Lead2(At(in, i))) {
-      if (i + 1 == in.size() && !expired) return Wait();
-      if (i + 1 < in.size() && IsUtf8Continuation(At(in, i + 1))) {
-        i += 2;
-        continue;
-      }
-    }
-    ++i;
-  }
-  return Broken(i);
+  const std::size_t end = at + 3;
+  if (in.size() < end) return Unfinished(in, expired, true);
+  Step s = Broken(end);
+  s.report = true;
+  return s;
 }
 
 }  // namespace console::keys

@@ -22,9 +22,11 @@ inline constexpr int kMaxMouseCode = 255;
 // cell too large, a row or column 0.
 std::optional<MouseEvent> SgrMouseEvent(std::string_view body, char final);
 
-// An old-style mouse report, CSI M and three values from `at` on, each one byte or, in the
-// UTF-8 encoding of xterm's mode 1005, a two-byte UTF-8 character for values of 128 and more:
-// dropped whole, giving nothing.
+// An old-style mouse report, CSI M and three values from `at` on, each one raw byte (32 and
+// more): dropped whole, giving nothing. Never xterm's mode 1005, which writes values of 128 and
+// more as UTF-8 characters: the program does not ask for it, and a report whose raw bytes look
+// like a UTF-8 character (a press at column 163, row 137: C3 A9, as é is written) is no less
+// three bytes.
 Step ScanX10Mouse(std::string_view in, std::size_t at, bool expired);
 
 }  // namespace console::keys

@@ -5,12 +5,22 @@
 #include <string_view>
 
 #include "console/keys/step.h"
+#include "console/keys/terminal_kind.h"
 
 namespace console::keys {
 
-// The step the bytes `in` (not empty) begin with. `expired`: the wait for the rest of a
-// sequence is over, so an incomplete one is given out or dropped instead of waited for.
-Step Scan(std::string_view in, bool expired);
+// What the scan knows beside the bytes.
+struct Scanning {
+  // The wait for the rest of a sequence is over: an incomplete one is given out or dropped
+  // instead of waited for.
+  bool expired = false;
+  // A cursor position report is expected: ESC [ row ; col R is one, never a key.
+  bool positionExpected = false;
+  TerminalKind terminal = TerminalKind::kOther;
+};
+
+// The step the bytes `in` (not empty) begin with.
+Step Scan(std::string_view in, const Scanning& how);
 
 // Bytes a control sequence's final byte and its parameter and intermediate bytes may be.
 inline bool IsFinal(unsigned char c) {

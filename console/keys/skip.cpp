@@ -1,8 +1,6 @@
 // What the key decoder skips without reading as keys.
 #include "console/keys/skip.h"
 
-#include <algorithm>
-
 #include "console/keys/scan.h"
 #include "console/keys/utf8.h"
 
@@ -11,6 +9,8 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kCan = 0x18;
+constexpr unsigned char kSub = 0x1A;
 constexpr unsigned char kSt = 0x9C;  // the 8-bit string terminator
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
@@ -19,17 +19,23 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 Skipped SkipLongSequence(std::string_view in) {
   for (std::size_t i = 0; i < in.size(); ++i) {
     const unsigned char c = At(in, i);
-    if (IsFinal(c)) return {i + 1, true};
+    if (IsFinal(c)) {
+      Skipped s{i + 1, true};
+      s.final = static_cast<char>(c);
+      return s;
+    }
     if (!IsParameterOrIntermediate(c)) return {i, true};
   }
   return {in.size(), false};
 }
 
-Skipped SkipString(std::string_view in, std::size_t budget, Utf8Position& at) {
-  const std::size_t n = std::min(in.size(), budget);
-  for (std::size_t i = 0; i < n; ++i) {
+Skipped SkipString(std::string_view in, Utf8Position& at) {
+  for (std::size_t i = 0; i < in.size(); ++i) {
     const unsigned char c = At(in, i);
+    // The most of a string: printable ASCII between characters.
+    if (c >= 0x20 && c < 0x7F && at.pending == 0) continue;
     if (c == kBel) return {i + 1, true, i};
+    if (c == kCan || c == kSub) return {i + 1, true, i, true};
     if (c == kEsc) {
       // ESC \ or a new sequence: the next byte tells.
       if (i + 1 == in.size()) return {i, false, i};
@@ -43,21 +49,17 @@ Skipped SkipString(std::string_view in, std::size_t budget, Utf8Position& at) {
     }
     if (c == kSt) return {i + 1, true, i};
   }
-  return {n, false, n};
+  return {in.size(), false, in.size()};
 }
 
-Skipped SkipPaste(std::string_view in, std::size_t budget, std::uint8_t& matched) {
-  const std::size_t n = std::min(in.size(), budget);
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = in[i++];
-    if (c == kPasteEnd[matched]) {
-      if (++matched == kPasteEnd.size()) return {i, true};
-    } else {
-      matched = c == '\x1b' ? 1 : 0;
-    }
-  }
-  return {i, false};
+Skipped SkipPaste(std::string_view in) {
+  const std::size_t esc = in.find(static_cast<char>(kEsc));
+  if (esc == std::string_view::npos) return {in.size(), false};
+  const std::string_view marker = in.substr(esc, kPasteEnd.size());
+  if (marker == kPasteEnd) return {esc + kPasteEnd.size(), true};
+  // Its end, still coming.
+  if (marker.size() < kPasteEnd.size() && kPasteEnd.starts_with(marker)) return {esc, false};
+  return {esc, true, 0, true};
 }
 
 }  // namespace console::keys

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "console/keys/mouse_event.h"
+#include "console/keys/position_report.h"
 
 namespace console::keys {
 
@@ -31,13 +32,22 @@ struct Step {
   // The start of a sequence given out or dropped because its wait was over: its rest may still
   // come late.
   bool expired = false;
-  // A primary device attributes reply.
+  // A device attributes answer (ESC [ ? ... c, ESC [ > ... c).
   bool answer = false;
+  // A terminal's own sequence, whole or its start, which a person does not type: a report (a
+  // control sequence with a private marker < = > ? first; an SGR mouse report, final M or m;
+  // the old mouse form; a position report while one is expected), a string, a paste's start.
+  // Its late rest may come as late as a link stalls.
+  bool report = false;
+  // kLongCsi: its private marker, or 0.
+  char marker = 0;
   // kString: the second byte of its opener's 7-bit form (']' OSC, 'P' DCS, 'X' SOS, '^' PM,
   // '_' APC), in either form.
   char string = 0;
   // An SGR mouse report that names an event.
   std::optional<MouseEvent> mouse;
+  // A cursor position report, while one is expected.
+  std::optional<PositionReport> position;
 };
 
 // `length` bytes of the action's kind.
@@ -62,11 +72,13 @@ inline Step Broken(std::size_t length) {
   return s;
 }
 
-// A control sequence that has not ended: it waits, or once its time is up it is dropped whole.
-inline Step Unfinished(std::string_view in, bool expired) {
+// A control sequence that has not ended: it waits, or once its time is up it is dropped whole
+// (`report`: the start of a terminal's report).
+inline Step Unfinished(std::string_view in, bool expired, bool report = false) {
   if (!expired) return Wait();
   Step s = Broken(in.size());
   s.expired = true;
+  s.report = report;
   return s;
 }
 

@@ -113,11 +113,36 @@ constexpr Sequence kSequences[] = {
     {Intro::kCsi, 32, '~', Key::kF8, kShift},
     {Intro::kCsi, 33, '~', Key::kF9, kShift},
     {Intro::kCsi, 34, '~', Key::kF10, kShift},
+    // st's editing keys with the keypad numeric (as its own entry has them: kich1=\E[4h,
+    // kdch1=\E[P): Insert, Shift-Insert on the keypad, Ctrl-Insert; Shift-Delete; Ctrl-End,
+    // Shift-End. Its Delete and Ctrl-Delete are in kOwnSequences.
+    {Intro::kCsi, 4, 'h', Key::kInsert},
+    {Intro::kCsi, 4, 'l', Key::kInsert, kShift},
+    {Intro::kCsi, 1, 'L', Key::kInsert, kCtrl},
+    {Intro::kCsi, 2, 'K', Key::kDelete, kShift},
+    {Intro::kCsi, 1, 'J', Key::kEnd, kCtrl},
+    {Intro::kCsi, 1, 'K', Key::kEnd, kShift},
     {Intro::kLinux, 1, 'A', Key::kF1},
     {Intro::kLinux, 1, 'B', Key::kF2},
     {Intro::kLinux, 1, 'C', Key::kF3},
     {Intro::kLinux, 1, 'D', Key::kF4},
     {Intro::kLinux, 1, 'E', Key::kF5},
+};
+
+// Sequences without parameters that one kind of terminal sends for a key of its own.
+struct OwnSequence {
+  TerminalKind terminal;
+  Intro intro;
+  char final;
+  Key key;
+  std::uint8_t mods = 0;
+};
+
+constexpr OwnSequence kOwnSequences[] = {
+    // st with the keypad numeric: Delete (and the keypad's, and Alt with it) as ESC [ P, which
+    // is F1 elsewhere; Ctrl-Delete as ESC [ M, which is the old mouse form's start elsewhere.
+    {TerminalKind::kSt, Intro::kCsi, 'P', Key::kDelete},
+    {TerminalKind::kSt, Intro::kCsi, 'M', Key::kDelete, kCtrl},
 };
 
 // The PC scan code of Alt with the key that types this character; 0 when there is none.
@@ -150,6 +175,15 @@ std::uint8_t AltCode(unsigned char c) {
 std::optional<NamedKey> FindSequence(Intro intro, int number, char final) {
   for (const Sequence& s : kSequences) {
     if (s.intro == intro && s.number == number && s.final == final) return NamedKey{s.key, s.mods};
+  }
+  return std::nullopt;
+}
+
+std::optional<NamedKey> FindOwnSequence(TerminalKind terminal, Intro intro, char final) {
+  for (const OwnSequence& s : kOwnSequences) {
+    if (s.terminal == terminal && s.intro == intro && s.final == final) {
+      return NamedKey{s.key, s.mods};
+    }
   }
   return std::nullopt;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "console/keys/terminal_kind.h"
+
 namespace console::keys {
 
 enum class Key : std::uint8_t {
@@ -58,6 +60,11 @@ struct NamedKey {
 // The key of the sequence introducer, number parameter (1 for the forms without one) and final
 // byte; none when the table has no such sequence.
 std::optional<NamedKey> FindSequence(Intro intro, int number, char final);
+
+// The key of a sequence without parameters that the terminal of this kind sends for a key of
+// its own, where others send it for another (st's ESC [ P is Delete, elsewhere F1); none when
+// the kind has no such sequence.
+std::optional<NamedKey> FindOwnSequence(TerminalKind terminal, Intro intro, char final);
 
 // A two-byte result: 0, then the PC scan code.
 std::string TwoBytes(std::uint8_t code);

@@ -35,6 +35,7 @@ struct TerminalParts {
         out(sys),
         pacer(session.answersExpected),
         renderer(session.profile),
+        keys(keys::KeyDecoder::Options{keys::TerminalKindOf(sys.Getenv("TERM"))}),
         screen(renderer),
         answers(keys, displayAnswers, pacer, renderer) {
     keys.ReportMouse(TakesMouse(session, options.mouse));

@@ -14,7 +14,7 @@ using namespace key_testing;
 
 // The 8-bit CSI and SS3, raw (0x9B, 0x8F) or as UTF-8 characters (C2 9B, C2 8F), stand for
 // ESC [ and ESC O: each key sequence gives the same key in every form.
-TEST(KeyDecoder, DecodesEightBitControlsAsTheirSevenBitForms) {
+TEST(KeyEightBit, DecodesEightBitControlsAsTheirSevenBitForms) {
   const std::vector<std::pair<std::string, Keys>> csi = {
       {"A", {Pc(72)}},
       {"B", {Pc(80)}},
@@ -48,7 +48,7 @@ TEST(KeyDecoder, DecodesEightBitControlsAsTheirSevenBitForms) {
   ExpectEachDecodesAtOnce(rows);
 }
 
-TEST(KeyDecoder, ReadsEightBitControlsWhereACharacterMayBegin) {
+TEST(KeyEightBit, ReadsEightBitControlsWhereACharacterMayBegin) {
   ExpectEachDecodesAtOnce({
       {kCsi8 + "\r", {Ch(13)}},  // a CSI broken off: nothing, then the byte
       {kSs38 + "\x7f", {Ch(8)}},

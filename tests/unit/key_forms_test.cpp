@@ -1,18 +1,28 @@
 // The key decoder's other forms: sequences swallowed whole (reports, strings, unknown or broken
-// sequences), the kitty keyboard protocol, and the device attributes replies it counts.
+// sequences), the kitty keyboard protocol, the device attributes answers it counts in every form,
+// and the cursor position reports it gives while they are expected.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/keys/position_report.h"
 #include "key_testing.h"
+
+namespace console::keys {
+// Position reports as a reader wants them on a failure.
+void PrintTo(const PositionReport& r, std::ostream* out) {
+  *out << "row " << r.row << " col " << r.col;
+}
+}  // namespace console::keys
 
 namespace {
 
 using namespace key_testing;
 
-TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
+TEST(KeyForms, SwallowsUnknownSequencesWhole) {
   const std::string longCsi = E("[") + std::string(200, '1') + "A";
   const std::string longOsc = E("]52;c;") + std::string(3000, 'Q') + "\a";
   ExpectEachDecodesAtOnce({
@@ -50,10 +60,9 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
       {E("[97:65:97:1:2;2u") + "x", {"x"}},
       {E("[1;5:1:1:1A") + "x", {"x"}},
       {E("[99999999999;99999999999;99999999999u") + "x", {"x"}},
-      {E("[57441u") + "x", {"x"}},            // kitty protocol: Shift pressed alone
-      {E("[?1u") + "x", {"x"}},               // kitty protocol: its flags
-      {E("[M \xc3\xa8") + "B" + "x", {"x"}},  // mouse, UTF-8 values: column 200
-      {E("[M\xc3\xa0\xc3\xa8\xc3\xa9") + "x", {"x"}},
+      {E("[57441u") + "x", {"x"}},      // kitty protocol: Shift pressed alone
+      {E("[?1u") + "x", {"x"}},         // kitty protocol: its flags
+      {E("[M \xc3\xa8") + "x", {"x"}},  // mouse, legacy: raw bytes beyond ASCII
       {E("[[Z") + "x", {"x"}},
       {E("Oz") + "x", {"x"}},
       {E("O1;5z") + "x", {"x"}},
@@ -83,6 +92,13 @@ const std::vector<Row> kKitty = {
     {E("[0;;233u"), {Ch(130)}},  // only the text: é
     {E("[233u"), {Ch(130)}},
     {E("[8364u") + "x", {"x"}},  // not in the code page
+    // The private-use codes (57344 to 63743) name keys without a character, whatever text
+    // comes with them; U+F900, the first code after them, is a character key, and so is the code
+    // before them.
+    {E("[57344;1;233u") + "x", {"x"}},
+    {E("[63743;1;233u") + "x", {"x"}},
+    {E("[63744;1;233u"), {Ch(130)}},
+    {E("[57343;1;233u"), {Ch(130)}},
     {E("[13u"), {Ch(13)}},
     {E("[9u"), {Ch(9)}},
     {E("[127u"), {Ch(8)}},
@@ -150,11 +166,11 @@ const std::vector<Row> kKitty = {
     {E("[3;1:1~"), {Pc(83)}},
 };
 
-TEST(KeyDecoder, DecodesTheKittyKeyboardProtocol) {
+TEST(KeyForms, DecodesTheKittyKeyboardProtocol) {
   ExpectEachDecodesAtOnce(kKitty);
 }
 
-TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
+TEST(KeyForms, CountsDeviceAttributesAnswersInEveryFormAndGivesNoKey) {
   struct AnswerRow {
     std::string bytes;
     std::size_t pieceSize;
@@ -162,18 +178,41 @@ TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
     std::size_t answers;
   };
   const std::string three = E("[?62;22c") + "a" + E("[?1;2c") + E("[?6c");
+  // A long primary answer (130 bytes), a long secondary one.
+  std::string longPrimary = E("[?64");
+  while (longPrimary.size() < 129) longPrimary += ";1";
+  longPrimary += "c";
+  std::string longSecondary = E("[>41");
+  while (longSecondary.size() < 199) longSecondary += ";9";
+  longSecondary += "c";
   const std::vector<AnswerRow> rows = {
       {three, three.size(), {"a"}, 3},
-      {three, 1, {"a"}, 3},                     // split anywhere
-      {E("[>1;4000;0c") + "a", 100, {"a"}, 0},  // secondary attributes: not counted
-      {E("[1;2R"), 100, {Pc(86)}, 0},           // a cursor position report: Shift-F3
-      {E("[?1u"), 100, {}, 0},                  // the kitty protocol's flags
-      // The 8-bit CSI, raw and as a UTF-8 character.
+      {three, 1, {"a"}, 3},  // split anywhere
+      // The secondary form, the tertiary DCS form (DECRPTUI), each one answer.
+      {E("[>1;95;0c") + "a", 100, {"a"}, 1},
+      {E("[>41;380;0c") + "a", 1, {"a"}, 1},
+      {E("P!|00000000") + E("\\") + "a", 100, {"a"}, 1},
+      {E("P!|7E565445") + E("\\") + "a", 1, {"a"}, 1},
+      {longPrimary + "a", 100, {"a"}, 1},
+      {longPrimary + "a", 7, {"a"}, 1},
+      {longSecondary + "a", 1, {"a"}, 1},
+      // The 8-bit CSI and DCS, raw and as UTF-8 characters.
       {"\x9b?62;22c", 100, {}, 1},
       {"\x9b?62;22c", 1, {}, 1},
       {"\xc2\x9b?62;22c", 1, {}, 1},
       {"\x9b?62;22ca\xc2\x9b?1;2c", 3, {"a"}, 2},
-      {"\x9b>1;4000;0c", 100, {}, 0},
+      {"\x9b>1;4000;0c", 100, {}, 1},
+      {kDcs8 + "!|00000000" + kSt8, 1, {}, 1},
+      {U8(kDcs8) + "!|00000000" + U8(kSt8), 1, {}, 1},
+      {kCsi8 + longPrimary.substr(2), 5, {}, 1},
+      // Other reports are not answers.
+      {E("[1;2R"), 100, {Pc(86)}, 0},  // a cursor position report no one asked for: Shift-F3
+      {E("[?1u"), 100, {}, 0},         // the kitty protocol's flags
+      {E("[?1;2$y") + E("[0n") + E("P1$r0m") + E("\\"), 100, {}, 0},
+      {E("P!|0000") + E("[A"), 100, {Pc(72)}, 0},           // cut short
+      {E("P!|0000\x18") + "a", 100, {"a"}, 0},              // cancelled
+      {E("[>1;95;0") + "\r", 100, {Ch(13)}, 0},             // broken
+      {E("]!|0000\a") + E("_!|0000") + E("\\"), 1, {}, 0},  // not a DCS
   };
   for (const AnswerRow& row : rows) {
     SCOPED_TRACE("input: " + Show(row.bytes) + " in pieces of " + std::to_string(row.pieceSize));
@@ -187,13 +226,88 @@ TEST(KeyDecoder, CountsDeviceAttributesRepliesAndGivesNoKey) {
     EXPECT_EQ(d.TakeAnswers(), row.answers);
     EXPECT_EQ(d.TakeAnswers(), 0u);
   }
-  // A reply whose ESC was given out alone before the rest came.
-  KeyDecoder d;
-  d.Push(E(""), 0);
-  EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
-  d.Push("[?62;22c", kWait + 10);
-  EXPECT_EQ(ShowKeys(Drain(d, kWait + 10).keys), ShowKeys({}));
-  EXPECT_EQ(d.TakeAnswers(), 1u);
+  // An answer whose ESC was given out alone before the rest came, soon or after a stall.
+  for (const std::int64_t restAt : {kWait + 10, std::int64_t{1500}}) {
+    SCOPED_TRACE("the rest at " + std::to_string(restAt));
+    KeyDecoder d;
+    d.Push(E(""), 0);
+    EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
+    d.Push("[?62;22c", restAt);
+    EXPECT_EQ(ShowKeys(Drain(d, restAt).keys), ShowKeys({}));
+    EXPECT_EQ(d.TakeAnswers(), 1u);
+  }
+}
+
+TEST(KeyForms, GivesPositionReportsWhileTheyAreExpected) {
+  using console::keys::PositionReport;
+  using Reports = std::vector<PositionReport>;
+  struct ReportRow {
+    std::size_t expected;
+    std::string bytes;
+    Keys keys;
+    Reports reports;
+    std::size_t left;  // still expected
+  };
+  const std::vector<ReportRow> rows = {
+      // None expected: xterm's older forms of F3 with modifiers, and nothing for other rows.
+      {0, E("[1;2R"), {Pc(86)}, {}, 0},
+      {0, E("[1;5R"), {Pc(96)}, {}, 0},
+      {0, E("[5;10R") + "a", {"a"}, {}, 0},
+      {0, E(E("[1;2R")), {Pc(106)}, {}, 0},  // Alt as ESC before it
+      // Expected: reports, never keys, row 1 too; oldest first; the 8-bit CSI too.
+      {1, E("[5;10R") + "a", {"a"}, {{5, 10}}, 0},
+      {1, E("[1;2R"), {}, {{1, 2}}, 0},
+      {2, E("[12;40R") + "a" + kCsi8 + "1;1R", {"a"}, {{12, 40}, {1, 1}}, 0},
+      {3, E("[25;80R") + U8(kCsi8) + "65535;65535R", {}, {{25, 80}, {65535, 65535}}, 1},
+      {1, E("[5;10R") + E("[1;2R"), {Pc(86)}, {{5, 10}}, 0},  // one expected: then F3
+      {1, E(E("[5;10R")), {Ch(27)}, {{5, 10}}, 0},            // Escape, then the report
+      // Not reports, while one is expected: a row or column 0 or past 65535, a third field.
+      {1, E("[0;5R") + E("[5;0R") + E("[65536;1R") + E("[5;5;5R") + "a", {"a"}, {}, 1},
+      {1, E("[5R") + E("[?5;10R") + "a", {"a"}, {}, 1},
+  };
+  for (const ReportRow& row : rows) {
+    for (std::size_t piece : {row.bytes.size(), std::size_t{1}, std::size_t{3}}) {
+      SCOPED_TRACE(std::to_string(row.expected) + " expected, input " + Show(row.bytes) +
+                   " in pieces of " + std::to_string(piece));
+      KeyDecoder d;
+      d.ExpectPositionReports(row.expected);
+      Keys keys;
+      for (std::size_t at = 0; at < row.bytes.size(); at += piece) {
+        d.Push(std::string_view(row.bytes).substr(at, piece), 0);
+        for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+      }
+      for (std::string& k : Drain(d, kWait).keys) keys.push_back(k);
+      EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+      EXPECT_EQ(d.TakePositionReports(), row.reports);
+      EXPECT_TRUE(d.TakePositionReports().empty());
+      EXPECT_EQ(d.PositionReportsExpected(), row.left);
+      EXPECT_EQ(d.TakeAnswers(), 0u);
+    }
+  }
+  {
+    // A report whose ESC went out alone, its rest a second later: still a report.
+    KeyDecoder d;
+    d.ExpectPositionReports(1);
+    d.Push(E(""), 0);
+    EXPECT_EQ(ShowKeys(Drain(d, kWait).keys), ShowKeys({Ch(27)}));
+    d.Push("[7;9R", 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys({}));
+    EXPECT_EQ(d.TakePositionReports(), (Reports{{7, 9}}));
+  }
+  {
+    // Expected ones add up; Clear keeps them.
+    KeyDecoder d;
+    d.ExpectPositionReports(1);
+    d.ExpectPositionReports(2);
+    d.Push(E("[3;"), 0);
+    d.Clear();
+    EXPECT_EQ(d.PositionReportsExpected(), 3u);
+    d.Push(E("[3;4R") + E("[5;6R"), 1);
+    Drain(d, 1);
+    d.Clear();
+    EXPECT_EQ(d.TakePositionReports(), (Reports{{3, 4}, {5, 6}}));
+    EXPECT_EQ(d.PositionReportsExpected(), 1u);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // out here rather than taken from the decoder's constants.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "key_testing.h"
 
@@ -11,10 +13,11 @@ namespace {
 
 using namespace key_testing;
 
-// The limits, as the numbers they must be: an ESC waits 50 ms for the rest of its sequence, a
-// late rest is swallowed up to 150 ms after the ESC went out alone, a string lasts 300 ms or
-// 4096 bytes, a paste 3000 ms or 1 MiB.
-TEST(KeyDecoder, TheLimitsAreTheirNumbers) {
+// The limits, as the numbers they must be: an ESC waits 50 ms for the rest of its sequence; a
+// late rest is swallowed up to 150 ms after the ESC went out alone, a terminal's report up to
+// 2000 ms; a string is over 2000 ms after its last byte, however long it has lasted; a paste
+// has no bound of time or length.
+TEST(KeyLimits, TheTimesAreTheirNumbers) {
   {
     KeyDecoder d;
     d.Push(E(""), 1000);
@@ -24,41 +27,103 @@ TEST(KeyDecoder, TheLimitsAreTheirNumbers) {
     EXPECT_EQ(ShowKeys(Drain(d, 1050).keys), ShowKeys({Ch(27)}));
   }
   for (const auto& [at, keys] : {std::pair{1200, Keys{}}, std::pair{1201, Keys{"[", "B"}}}) {
-    SCOPED_TRACE("the late rest at " + std::to_string(at));
+    SCOPED_TRACE("the late rest of a key at " + std::to_string(at));
     KeyDecoder d;
     d.Push(E(""), 1000);
     EXPECT_EQ(ShowKeys(Drain(d, 1050).keys), ShowKeys({Ch(27)}));
     d.Push("[B", at);
     EXPECT_EQ(ShowKeys(Drain(d, at).keys), ShowKeys(keys));
   }
-  for (const auto& [at, keys] : {std::pair{299, Keys{}}, std::pair{300, Keys{"b"}}}) {
-    SCOPED_TRACE("a string's byte at " + std::to_string(at));
+  for (const auto& [at, keys] :
+       {std::pair{3050, Keys{}}, std::pair{3051, Keys{"[", "?", "6", "2", "c"}}}) {
+    SCOPED_TRACE("the late rest of an answer at " + std::to_string(at));
+    KeyDecoder d;
+    d.Push(E(""), 1000);
+    EXPECT_EQ(ShowKeys(Drain(d, 1050).keys), ShowKeys({Ch(27)}));
+    d.Push("[?62c", at);
+    EXPECT_EQ(ShowKeys(Drain(d, at).keys), ShowKeys(keys));
+  }
+  for (const auto& [pause, keys] : {std::pair{1999, Keys{}}, std::pair{2000, Keys{"b"}}}) {
+    SCOPED_TRACE("a string's byte " + std::to_string(pause) + " ms after the one before");
     KeyDecoder d;
     d.Push(E("]0;"), 0);
-    for (int t = 40; t < at; t += 40) {  // it keeps coming, each piece within the escape wait
+    std::int64_t t = 0;
+    for (int i = 0; i < 10; ++i) {  // it keeps coming, for longer than any bound but the pause
+      t += 1900;
       d.Push("t", t);
       EXPECT_EQ(ShowKeys(Drain(d, t).keys), ShowKeys({}));
     }
-    d.Push("b", at);
-    EXPECT_EQ(ShowKeys(Drain(d, at).keys), ShowKeys(keys));
+    if (pause == 2000) {
+      const KeyDecoder::Result r = d.Next(t + 1999);
+      EXPECT_EQ(r.status, Status::kNeedMore);
+      EXPECT_EQ(r.deadlineMs, t + 2000);
+    }
+    d.Push("b", t + pause);
+    EXPECT_EQ(ShowKeys(Drain(d, t + pause).keys), ShowKeys(keys));
   }
-  for (const auto& [at, keys] : {std::pair{2999, Keys{}}, std::pair{3000, Keys{"b"}}}) {
-    SCOPED_TRACE("a paste's byte at " + std::to_string(at));
+  {
+    // A paste: a byte an hour after its start is still pasted; nothing expires.
     KeyDecoder d;
     d.Push(E("[200~"), 0);
     const Drained first = Drain(d, 0);
-    EXPECT_EQ(first.last.deadlineMs, 3000);
-    d.Push("b", at);
-    EXPECT_EQ(ShowKeys(Drain(d, at).keys), ShowKeys(keys));
+    EXPECT_EQ(first.last.status, Status::kNone);
+    EXPECT_TRUE(d.InPaste());
+    d.Push("b", 3600000);
+    EXPECT_EQ(ShowKeys(Drain(d, 3600000).keys), ShowKeys({}));
+    d.Push(E("[20"), 3600001);
+    const KeyDecoder::Result r = d.Next(7200000);
+    EXPECT_EQ(r.status, Status::kNeedMore);
+    EXPECT_EQ(r.deadlineMs, INT64_MAX);
+    d.Push("1~c", 7200000);
+    EXPECT_EQ(ShowKeys(Drain(d, 7200000).keys), ShowKeys({"c"}));
   }
+}
+
+// The bounds of size: a string and a paste have none (1 MiB and 16 MiB here); 64 bytes of a
+// sequence are kept, a DCS string of up to 1024 bytes is read for capability answers, 16 of
+// them and 16 position reports are kept until taken.
+TEST(KeyLimits, TheSizesAreTheirNumbers) {
   ExpectEachDecodesAtOnce({
-      // 4096 bytes of a string: BEL as its 4096th ends it, as its 4097th is a key.
-      {E("]") + std::string(4094, 'Q') + "b\a" + "c", {"c"}},
-      {E("]") + std::string(4095, 'Q') + "b\a" + "c", {Ch(7), "c"}},
-      // 1 MiB of a paste: the 1048576th byte is pasted, the next a key.
-      {E("[200~") + std::string(1048575, 'e') + "bc", {"c"}},
-      {E("[200~") + std::string(1048576, 'e') + "bc", {"b", "c"}},
+      {E("]") + std::string(1 << 20, 'Q') + "b\a" + "c", {"c"}},
+      {E("[200~") + std::string(16 << 20, 'e') + "b" + E("[201~") + "c", {"c"}},
   });
+  {
+    // 63 bytes of a sequence are kept while it waits, not more.
+    KeyDecoder d;
+    d.Push(E("[") + std::string(61, '1'), 0);
+    EXPECT_EQ(d.Next(0).status, Status::kNeedMore);
+    EXPECT_EQ(d.Buffered(), 63u);
+    d.Push("1", 0);
+    EXPECT_EQ(d.Next(0).status, Status::kNeedMore);
+    EXPECT_EQ(d.Buffered(), 0u);
+  }
+  for (const auto& [size, caps] : {std::pair{std::size_t{1024}, std::size_t{1}},
+                                   std::pair{std::size_t{1025}, std::size_t{0}}}) {
+    SCOPED_TRACE("a DCS string of " + std::to_string(size) + " bytes");
+    const std::string body = "1+r436F=3136" + std::string(size - 12, ';');
+    KeyDecoder d;
+    d.Push(E("P") + body + E("\\"), 0);
+    Drain(d, 0);
+    EXPECT_EQ(d.TakeCapabilities().size(), caps);
+  }
+  {
+    KeyDecoder d;
+    std::string answers;
+    for (int i = 0; i < 20; ++i) answers += E("P") + "0+r436F" + E("\\");
+    d.Push(answers, 0);
+    Drain(d, 0);
+    EXPECT_EQ(d.TakeCapabilities().size(), 16u);
+  }
+  {
+    KeyDecoder d;
+    d.ExpectPositionReports(20);
+    std::string reports;
+    for (int i = 1; i <= 20; ++i) reports += E("[") + std::to_string(i) + ";5R";
+    d.Push(reports + "x", 0);
+    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({"x"}));
+    EXPECT_EQ(d.TakePositionReports().size(), 16u);
+    EXPECT_EQ(d.PositionReportsExpected(), 0u);
+  }
 }
 
 }  // namespace

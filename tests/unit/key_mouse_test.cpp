@@ -1,5 +1,6 @@
 // The key decoder's mouse reports: SGR reports as mouse events when asked for, nothing
-// otherwise; the older forms always swallowed whole; malformed and over-long reports bounded.
+// otherwise; the older forms always swallowed whole, the X10 form as three raw bytes; malformed
+// and over-long reports bounded; the late rest of a report cut by a stalled link swallowed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,6 +67,7 @@ const std::vector<MouseRow> kReports = {
     {E("[<16;2;3M"), {M(Kind::kPress, 0, 3, 2, kCtrl)}},
     {E("[<60;2;3M"), {M(Kind::kDrag, 0, 3, 2, kShift | kAlt | kCtrl)}},
     {E("[<0;65535;65535M"), {M(Kind::kPress, 0, 65535, 65535)}},
+    {E("[<255;1;1M"), {M(Kind::kDrag, 14, 1, 1, kShift | kAlt | kCtrl)}},  // the largest code
     {E("[<0;0012;005M"), {M(Kind::kPress, 0, 5, 12)}},
     // The 8-bit CSI, raw and as a UTF-8 character.
     {kCsi8 + "<0;12;5M", {M(Kind::kPress, 0, 5, 12)}},
@@ -90,12 +92,16 @@ const std::vector<MouseRow> kReports = {
     {E("[<0;1;") + std::string(70, '1') + "M" + "x", {}, {"x"}},  // past what is kept
     // The older forms: swallowed whole, never an event.
     {E("[Mabc") + "x", {}, {"x"}},
-    {E("[M \xc3\xa8") + "B" + "x", {}, {"x"}},  // xterm's 1005: UTF-8 values
-    {E("[32;10;5M") + "x", {}, {"x"}},          // urxvt's 1015
+    // Three raw bytes, never xterm's 1005 UTF-8 values, which the program does not ask for: a
+    // press at a column whose byte is C3 and a row whose byte is A9 (as é is written) is followed
+    // by a key.
+    {E("[M \xc3\xa9") + "a", {}, {"a"}},
+    {E("[M#\xc2\x9b") + "x", {}, {"x"}},
+    {E("[32;10;5M") + "x", {}, {"x"}},  // urxvt's 1015
     {kCsi8 + "M abx", {}, {"x"}},
 };
 
-TEST(KeyDecoder, GivesSgrMouseReportsAsEventsWhenAsked) {
+TEST(KeyMouse, GivesSgrMouseReportsAsEventsWhenAsked) {
   for (const MouseRow& row : kReports) {
     for (std::size_t piece : {row.bytes.size(), std::size_t{1}, std::size_t{3}}) {
       SCOPED_TRACE("input: " + Show(row.bytes) + " in pieces of " + std::to_string(piece));
@@ -116,7 +122,7 @@ TEST(KeyDecoder, GivesSgrMouseReportsAsEventsWhenAsked) {
   }
 }
 
-TEST(KeyDecoder, SwallowsMouseReportsWhenNotAsked) {
+TEST(KeyMouse, SwallowsMouseReportsWhenNotAsked) {
   for (const MouseRow& row : kReports) {
     SCOPED_TRACE("input: " + Show(row.bytes));
     KeyDecoder d;
@@ -135,7 +141,7 @@ TEST(KeyDecoder, SwallowsMouseReportsWhenNotAsked) {
   EXPECT_EQ(ShowKeys(Drain(d, 1).keys), ShowKeys({"x"}));
 }
 
-TEST(KeyDecoder, GivesMouseEventsAndKeysInTheOrderTheyCame) {
+TEST(KeyMouse, GivesMouseEventsAndKeysInTheOrderTheyCame) {
   KeyDecoder d;
   d.ReportMouse(true);
   d.Push(std::string("a") + E("[<0;4;3M") + "b", 0);
@@ -149,7 +155,50 @@ TEST(KeyDecoder, GivesMouseEventsAndKeysInTheOrderTheyCame) {
   EXPECT_EQ(order, (std::vector<Status>{Status::kKey, Status::kMouse, Status::kKey}));
 }
 
-TEST(KeyDecoder, WaitsForTheRestOfAMouseReport) {
+TEST(KeyMouse, SwallowsTheLateRestOfAMouseReport) {
+  // A report cut by a stalled link: its start is dropped when the wait for it is over, and its
+  // rest is swallowed whenever it comes within the stall a link may have, a release too (a key
+  // at "Press any key to continue" otherwise). What does not fit the report is keys.
+  struct CutRow {
+    std::string start;
+    std::string rest;
+    std::int64_t restAtMs;
+    Keys keys;
+  };
+  const std::vector<CutRow> rows = {
+      {E("[<0;12;5"), "m", 400, {}},
+      {E("[<0;12;5"), "m", 1500, {}},
+      {E("[<0;1"), "2;5M", 1000, {}},
+      {E("[<"), "0;12;5m", 1000, {}},
+      {E("["), "<0;12;5m", 1000, {Pc(26)}},  // ESC [ went out as Alt-[
+      {kCsi8 + "<0;12", ";5m", 1000, {}},
+      {E("[M"), " !!", 1000, {}},  // the old form
+      {E("[M "), "!!", 1000, {}},
+      {E("[<0;12;5"), "x", 1000, {"x"}},
+      {E("[<0;12;5"), "\r", 1000, {Ch(13)}},
+  };
+  for (const CutRow& row : rows) {
+    SCOPED_TRACE(Show(row.start) + ", then " + Show(row.rest) + " at " +
+                 std::to_string(row.restAtMs));
+    KeyDecoder d;
+    d.ReportMouse(true);
+    d.Push(row.start, 0);
+    Drained got = Drain(d, 0);
+    const Drained atDeadline = Drain(d, kWait);
+    d.Push(row.rest + "y", row.restAtMs);
+    const Drained rest = Drain(d, row.restAtMs);
+    for (const Drained* part : {&atDeadline, &rest}) {
+      got.keys.insert(got.keys.end(), part->keys.begin(), part->keys.end());
+      got.mice.insert(got.mice.end(), part->mice.begin(), part->mice.end());
+    }
+    Keys keys = row.keys;
+    keys.push_back("y");
+    EXPECT_EQ(ShowKeys(got.keys), ShowKeys(keys));
+    EXPECT_TRUE(got.mice.empty());
+  }
+}
+
+TEST(KeyMouse, WaitsForTheRestOfAMouseReport) {
   // Cut across reads within the wait: one event. Cut and never finished: dropped at the
   // deadline, and its late rest swallowed.
   KeyDecoder d;

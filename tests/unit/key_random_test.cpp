@@ -73,9 +73,24 @@ std::string RandomStream(std::mt19937& rng) {
   return s;
 }
 
+// Asks for every key once the waits are over: a sequence's, then a string's and a late rest's;
+// a paste still open (only its end marker ends it) is ended.
+void Finish(KeyDecoder& d, std::int64_t& now, Keys& keys) {
+  now += kWait;
+  for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+  now += KeyDecoder::kLinkStallMs + 1;
+  for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+  if (d.InPaste()) {
+    EXPECT_LT(d.Buffered(), 6u);  // at most the start of its end marker
+    d.Push(E("[201~"), now);
+    for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+  }
+  EXPECT_FALSE(d.InPaste());
+  EXPECT_EQ(d.Next(now).status, Status::kNone);
+}
+
 // Pushes `bytes` in random pieces, each `gap` ms after the one before, asking for keys after
-// each; checks every answer; finally asks once the last deadline has passed (a paste's
-// included). Pieces within the wait all come within the time a string may take.
+// each; checks every answer; finally asks once the waits are over.
 Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyondTheWait) {
   KeyDecoder d;
   Keys keys;
@@ -97,17 +112,13 @@ Keys DecodeInPieces(const std::string& bytes, std::mt19937& rng, bool gapsBeyond
     drain();
     const std::int64_t gaps[] = {0, 1, kWait - 1, kWait, kWait + 1, 1000};
     const std::int64_t gap = gapsBeyondTheWait ? gaps[rng() % 6] : gaps[rng() % 3];
-    if (gapsBeyondTheWait || now + gap + kWait < KeyDecoder::kStringLimitMs) now += gap;
+    now += gap;
   }
-  now += kWait;
-  drain();
-  now += KeyDecoder::kPasteLimitMs;
-  drain();
-  EXPECT_EQ(d.Next(now).status, Status::kNone);
+  Finish(d, now, keys);
   return keys;
 }
 
-TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
+TEST(KeyRandom, RandomStreamsGiveOnlyKeyResults) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -116,15 +127,15 @@ TEST(KeyDecoder, RandomStreamsGiveOnlyKeyResults) {
     KeyDecoder whole;
     whole.Push(bytes, 0);
     Keys all = Drain(whole, 0).keys;
-    for (std::string& k : Drain(whole, kWait).keys) all.push_back(k);
-    for (std::string& k : Drain(whole, kWait + KeyDecoder::kPasteLimitMs).keys) all.push_back(k);
+    std::int64_t now = 0;
+    Finish(whole, now, all);
     EXPECT_EQ(ShowKeys(DecodeInPieces(bytes, rng, false)), ShowKeys(all)) << Show(bytes);
     // With pauses beyond the wait: still only key results, and nothing piles up.
     DecodeInPieces(bytes, rng, true);
   }
 }
 
-TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
+TEST(KeyRandom, RandomContentOfUnknownSequencesNeverLeaks) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -143,24 +154,18 @@ TEST(KeyDecoder, RandomContentOfUnknownSequencesNeverLeaks) {
       }
     };
     switch (seed % 4) {
-      case 0:  // a string: anything but its ends (BEL, ST) and ESC
-        std::erase_if(content, [](char c) { return c == '\a' || c == '\x1b' || c == '\x9c'; });
+      case 0:  // a string: anything but its ends (BEL, ST, CAN, SUB) and ESC
+        std::erase_if(content, [](char c) {
+          return c == '\a' || c == '\x1b' || c == '\x9c' || c == '\x18' || c == '\x1a';
+        });
         wrapped = (seed % 8 == 0 ? intro("]", kOsc8) : intro("P", kDcs8)) + content + "\a";
         break;
       case 1:  // a private CSI: parameter and intermediate bytes, then any final byte
         for (char& c : content) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 32);
         wrapped = intro("[", kCsi8) + "?" + content + static_cast<char>(0x40 + rng() % 63);
         break;
-      case 2:  // a legacy mouse report: three values, each a byte or a UTF-8 character
-        wrapped = intro("[", kCsi8) + "M";
-        for (unsigned char c : (content + "abc").substr(0, 3)) {
-          if (c >= 0xC2 && c <= 0xDF) {
-            wrapped += static_cast<char>(c);
-            wrapped += static_cast<char>(0x80 + rng() % 64);
-          } else {
-            wrapped += static_cast<char>(c);
-          }
-        }
+      case 2:  // a legacy mouse report: three raw bytes, whatever they are
+        wrapped = intro("[", kCsi8) + "M" + (content + "abc").substr(0, 3);
         break;
       case 3:  // an SGR mouse report
         for (char& c : content) c = "0123456789;"[static_cast<unsigned char>(c) % 11];

@@ -1,6 +1,7 @@
-// The key decoder's strings and characters: bracketed pastes, strings (OSC, DCS, APC, PM, SOS)
-// and their ends, UTF-8 characters in the code page, and the capability answers read from DCS
-// strings.
+// The key decoder's strings and characters: bracketed pastes to their end however long or slow,
+// and a paste whose end was lost; strings (OSC, DCS, APC, PM, SOS) to their end however long, and
+// a string that stops arriving; UTF-8 characters in the code page; the capability answers read
+// from DCS strings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,59 +25,132 @@ namespace {
 
 using namespace key_testing;
 
-TEST(KeyDecoder, DropsABracketedPaste) {
+// `bytes` pushed in pieces of `piece` bytes, one piece every `gapMs` from `startMs`; the keys they
+// give, and whether the decoder kept no more than a few bytes after any piece.
+struct Paced {
+  Keys keys;
+  bool bounded = true;
+  std::int64_t endMs = 0;
+};
+Paced PushPaced(KeyDecoder& d, std::string_view bytes, std::size_t piece, std::int64_t gapMs,
+                std::int64_t startMs = 0) {
+  Paced out;
+  std::int64_t now = startMs;
+  for (std::size_t at = 0; at < bytes.size(); at += piece, now += gapMs) {
+    d.Push(bytes.substr(at, piece), now);
+    for (std::string& k : Drain(d, now).keys) out.keys.push_back(k);
+    if (d.Buffered() >= 16) out.bounded = false;
+  }
+  out.endMs = now;
+  return out;
+}
+
+// Pasted text as terminals send it: no escape sequences, but anything else, also what looks like
+// the end marker without its ESC.
+std::string PastedText(std::size_t size) {
+  const std::string line = "Exit [201~ 201~ [20 1;5A \xc3\xa9\t\r\n\x01\x7f ABCDE 12345,";
+  std::string text;
+  while (text.size() < size) text += line;
+  text.resize(size);
+  return text;
+}
+
+TEST(KeyStrings, DropsABracketedPasteToItsEnd) {
   const std::string start = E("[200~");
   const std::string end = E("[201~");
   // Pasted text never comes out, whatever it holds and however it is split.
-  const std::string pasted =
-      start + "hello world" + E("[A") + E("") + E("[201") + "x" + E("[20") + "\r" + end + "b";
-  for (std::size_t piece : {pasted.size(), std::size_t{1}, std::size_t{4}}) {
+  const std::string pasted = start + PastedText(300) + end + "b";
+  for (std::size_t piece : {pasted.size(), std::size_t{1}, std::size_t{4}, std::size_t{7}}) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
     KeyDecoder d;
-    Keys keys;
-    for (std::size_t at = 0; at < pasted.size(); at += piece) {
-      d.Push(std::string_view(pasted).substr(at, piece), 0);
-      for (std::string& k : Drain(d, 0).keys) keys.push_back(k);
+    const Paced got = PushPaced(d, pasted, piece, 0);
+    EXPECT_TRUE(got.keys == Keys{"b"}) << Brief(got.keys);
+    EXPECT_FALSE(d.InPaste());
+  }
+  // Text that looks like the end marker without its ESC ends nothing, also right after a byte
+  // that began the marker's match.
+  for (const std::string& text :
+       {std::string("[201~"), std::string("x[201~"), std::string("[[201~"), std::string("2[201~"),
+        std::string("~[201~"), std::string("[201[201~")}) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
+      SCOPED_TRACE("text " + Show(text) + " in pieces of " + std::to_string(piece));
+      KeyDecoder d;
+      const Paced got = PushPaced(d, start + text + "y" + end + "b", piece, 0);
+      EXPECT_TRUE(got.keys == Keys{"b"}) << Brief(got.keys);
     }
-    EXPECT_EQ(ShowKeys(keys), ShowKeys({"b"}));
-    EXPECT_FALSE(d.InPaste());
-  }
-  {
-    // A paste whose end never comes is over kPasteLimitMs after it began.
-    KeyDecoder d;
-    d.Push(start + "exit", 0);
-    Drained got = Drain(d, 0);
-    EXPECT_TRUE(d.InPaste());
-    EXPECT_EQ(got.last.status, Status::kNeedMore);
-    EXPECT_EQ(got.last.deadlineMs, KeyDecoder::kPasteLimitMs);
-    d.Push("more", 1000);
-    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys({}));
-    d.Push("b", KeyDecoder::kPasteLimitMs);
-    EXPECT_EQ(ShowKeys(Drain(d, KeyDecoder::kPasteLimitMs).keys), ShowKeys({"b"}));
-    EXPECT_FALSE(d.InPaste());
-  }
-  {
-    // A paste abandoned inside its end marker: the next paste begins afresh, so the rest of
-    // that marker inside it ends nothing.
-    KeyDecoder d;
-    d.Push(start + "abc" + E("[20"), 0);
-    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({}));
-    d.Push("b", KeyDecoder::kPasteLimitMs);
-    EXPECT_EQ(ShowKeys(Drain(d, KeyDecoder::kPasteLimitMs).keys), ShowKeys({"b"}));
-    d.Push(start + "1~xyz" + end + "c", KeyDecoder::kPasteLimitMs + 10);
-    EXPECT_EQ(ShowKeys(Drain(d, KeyDecoder::kPasteLimitMs + 10).keys), ShowKeys({"c"}));
-    EXPECT_FALSE(d.InPaste());
-  }
-  {
-    // ... or past kMaxPaste bytes.
-    KeyDecoder d;
-    d.Push(start + std::string(KeyDecoder::kMaxPaste, 'e') + "b", 0);
-    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({"b"}));
-    EXPECT_FALSE(d.InPaste());
   }
 }
 
-TEST(KeyDecoder, EndsAStringAtItsEndOrItsBounds) {
+TEST(KeyStrings, DropsAPasteHoweverLongOrSlow) {
+  const std::string start = E("[200~");
+  const std::string end = E("[201~");
+  {
+    // 6 KB at 1.2 KB/s: 60 bytes every 50 ms, for five seconds.
+    KeyDecoder d;
+    const Paced got = PushPaced(d, start + PastedText(6000) + end + "b", 60, 50);
+    EXPECT_GT(got.endMs, 5000);
+    EXPECT_TRUE(got.keys == Keys{"b"}) << Brief(got.keys);
+    EXPECT_TRUE(got.bounded);
+  }
+  {
+    // A pause of a minute within it, and one of ten seconds inside its end marker.
+    KeyDecoder d;
+    Paced got = PushPaced(d, start + PastedText(500), 100, 10);
+    EXPECT_TRUE(d.InPaste());
+    const Paced rest = PushPaced(d, PastedText(500) + end.substr(0, 3), 100, 10, 60000);
+    EXPECT_EQ(d.Next(rest.endMs + 10000).status, Status::kNeedMore);
+    d.Push(end.substr(3) + "b", rest.endMs + 10000);
+    for (const Keys& keys : {rest.keys, Drain(d, rest.endMs + 10000).keys}) {
+      got.keys.insert(got.keys.end(), keys.begin(), keys.end());
+    }
+    EXPECT_TRUE(got.keys == Keys{"b"}) << Brief(got.keys);
+    EXPECT_FALSE(d.InPaste());
+  }
+  {
+    // 2 MiB in reads of 64 KiB, and 1.5 MB in reads of one byte: nothing kept of them.
+    for (const auto& [size, piece] : {std::pair<std::size_t, std::size_t>{2u << 20, 1u << 16},
+                                      std::pair<std::size_t, std::size_t>{1500000, 1}}) {
+      SCOPED_TRACE("a paste of " + std::to_string(size) + " in reads of " + std::to_string(piece));
+      KeyDecoder d;
+      const Paced got = PushPaced(d, start + PastedText(size) + end + "b", piece, 0);
+      EXPECT_TRUE(got.keys == Keys{"b"}) << Brief(got.keys);
+      EXPECT_TRUE(got.bounded);
+    }
+  }
+}
+
+TEST(KeyStrings, EndsAPasteWhoseEndNeverComesAtAKeySequence) {
+  // The end never came: typed characters are still pasted text, however late; the first ESC
+  // that does not begin the end marker ends the paste, and its key counts.
+  struct EndRow {
+    std::string sequence;
+    Keys keys;
+  };
+  const std::vector<EndRow> rows = {
+      {E("[B"), {Pc(80), "g"}},    // Down
+      {E("OP"), {Pc(59), "g"}},    // F1
+      {E("[<0;3;4M"), {"g"}},      // a click
+      {E("[?62;22c"), {"g"}},      // a terminal's answer
+      {E("[200~") + "zz", {}},     // a new paste, which goes on
+      {E("[20") + "1;5A", {"g"}},  // not the end marker after all: a sequence of its own
+  };
+  for (const EndRow& row : rows) {
+    SCOPED_TRACE("then " + Show(row.sequence));
+    KeyDecoder d;
+    d.Push(E("[200~") + "abc", 0);
+    EXPECT_EQ(ShowKeys(Drain(d, 0).keys), ShowKeys({}));
+    d.Push("def\r", 10000);
+    EXPECT_EQ(ShowKeys(Drain(d, 10000).keys), ShowKeys({}));
+    EXPECT_TRUE(d.InPaste());
+    d.Push(row.sequence, 20000);
+    d.Push("g", 20010);
+    Keys keys = Drain(d, 20010).keys;
+    for (std::string& k : Drain(d, 20010 + kWait).keys) keys.push_back(k);
+    EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
+  }
+}
+
+TEST(KeyStrings, EndsAStringAtItsEnd) {
   ExpectEachDecodesAtOnce({
       {E("]0;title") + kSt8 + "x", {"x"}},      // the 8-bit string terminator
       {E("]0;title") + U8(kSt8) + "x", {"x"}},  // ... as a UTF-8 character, U+009C
@@ -91,28 +165,76 @@ TEST(KeyDecoder, EndsAStringAtItsEndOrItsBounds) {
       {E("]0;\xc3\xa9") + kSt8 + "x", {"x"}},          // ST right after é
       {E("]0;\xe2\x82\xac") + kSt8 + "x", {"x"}},      // ... after the euro sign
       {E("]0;\xc3") + kSt8 + "\a" + "x", {"x"}},       // C3 9C is U+00DC: inside, until BEL
-      {E("]") + std::string(KeyDecoder::kMaxString, 'Q') + "b", {"b"}},  // past its bound
+      // CAN and SUB cancel a string, as they cancel any control sequence.
+      {E("]0;title\x18") + "x", {"x"}},
+      {E("P1+r436F\x1a") + "x", {"x"}},
+      {kApc8 + "G\x18" + "x", {"x"}},
+      {E("^\xc3\x18") + "x", {"x"}},  // also inside a UTF-8 character
   });
-  // An unterminated string, then 'b' every 40 ms: a 'b' comes out within a second, and no
-  // byte of the string does.
-  KeyDecoder d;
-  d.Push(E("]0;title"), 0);
-  Keys keys;
-  std::int64_t firstB = -1;
-  for (std::int64_t now = 40; now <= 1000; now += 40) {
-    d.Push("b", now);
-    for (std::string& k : Drain(d, now).keys) {
-      if (firstB < 0) firstB = now;
-      keys.push_back(k);
-    }
-  }
-  EXPECT_GE(firstB, 0) << "no b came out";
-  EXPECT_LE(firstB, 1000);
-  EXPECT_EQ(keys.size(), static_cast<std::size_t>((1000 - firstB) / 40 + 1));
-  for (const std::string& k : keys) EXPECT_EQ(k, "b");
 }
 
-TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
+// The strings' openers and a terminator each.
+struct StringForm {
+  std::string opener;
+  std::string terminator;
+};
+const std::vector<StringForm> kStringForms = {
+    {E("]"), "\a"},    {E("]"), E("\\")}, {E("P"), E("\\")},
+    {E("_"), E("\\")}, {E("^"), E("\\")}, {E("X"), E("\\")},
+    {kOsc8, kSt8},     {kDcs8, kSt8},     {U8(kDcs8), U8(kSt8)},
+};
+
+TEST(KeyStrings, SkipsAStringHoweverLong) {
+  // 10 KB of a terminal's answer (the digits and letters of any key among them), whole, in small
+  // pieces close together, and in pieces of a segment's size as a slow link brings them.
+  std::string body;
+  while (body.size() < 10000)
+    body +=
+        "1+r436F=32353"
+        "6;E;e;\r;Exit;123;";
+  struct Pieces {
+    std::size_t size;
+    std::int64_t gapMs;
+  };
+  for (const StringForm& form : kStringForms) {
+    for (const Pieces pieces : {Pieces{20000, 0}, Pieces{100, 40}, Pieces{1448, 1500}}) {
+      SCOPED_TRACE(Show(form.opener) + " in pieces of " + std::to_string(pieces.size) + " every " +
+                   std::to_string(pieces.gapMs) + " ms");
+      KeyDecoder d;
+      const Paced got =
+          PushPaced(d, form.opener + body + form.terminator + "b", pieces.size, pieces.gapMs);
+      EXPECT_TRUE(got.keys == Keys{"b"}) << Brief(got.keys);
+      EXPECT_TRUE(got.bounded);
+    }
+  }
+}
+
+TEST(KeyStrings, EndsAStringThatStopsArriving) {
+  // A string that never ends swallows what comes while it keeps coming ('b' every 40 ms, for
+  // five seconds), and is over once nothing has come for two seconds: the next key counts.
+  for (const StringForm& form : kStringForms) {
+    SCOPED_TRACE(Show(form.opener));
+    KeyDecoder d;
+    d.Push(form.opener + "0;title", 0);
+    Keys keys;
+    std::int64_t now = 0;
+    for (now = 40; now <= 5000; now += 40) {
+      d.Push("b", now);
+      for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+    }
+    now += 1500;  // a pause shorter than the bound: still the string
+    d.Push("c", now);
+    for (std::string& k : Drain(d, now).keys) keys.push_back(k);
+    EXPECT_TRUE(keys.empty()) << Brief(keys);
+    now += 2500;
+    d.Push("d", now);
+    d.Push("e", now + 100);
+    keys = Drain(d, now + 100).keys;
+    EXPECT_EQ(ShowKeys(keys), ShowKeys({"d", "e"}));
+  }
+}
+
+TEST(KeyStrings, DecodesUtf8ToCodePage437) {
   ExpectEachDecodesAtOnce({
       {"\xc3\xa9", {Ch(130)}},       // é
       {"\xc3\xbc", {Ch(129)}},       // ü
@@ -142,7 +264,7 @@ TEST(KeyDecoder, DecodesUtf8ToCodePage437) {
   });
 }
 
-TEST(KeyDecoder, ReadsCapabilityAnswers) {
+TEST(KeyStrings, ReadsCapabilityAnswers) {
   using console::keys::Capability;
   using Caps = std::vector<Capability>;
   const std::string dcs7 = E("P");
@@ -177,6 +299,9 @@ TEST(KeyDecoder, ReadsCapabilityAnswers) {
       {dcs7 + "1+r" + std::string(66, '5') + st7, {}},
       {dcs7 + "1+r436F=3136" + E("[A"), {}, {Pc(72)}},
       {dcs7 + "1+r436F=" + std::string(2 * KeyDecoder::kMaxCapabilityReply, '3') + st7, {}},
+      // A value of 256 bytes is kept, one of 257 dropped.
+      {dcs7 + "1+r436F=" + std::string(512, '3') + st7, {{"Co", true, std::string(256, '3')}}},
+      {dcs7 + "1+r436F=" + std::string(514, '3') + st7, {}},
       {E("]") + "1+r436F=3136" + st7, {}},
   };
   for (const CapRow& row : rows) {
@@ -196,7 +321,7 @@ TEST(KeyDecoder, ReadsCapabilityAnswers) {
   }
 }
 
-TEST(KeyDecoder, KeepsABoundedNumberOfCapabilityAnswers) {
+TEST(KeyStrings, KeepsABoundedNumberOfCapabilityAnswers) {
   KeyDecoder d;
   std::string burst;
   for (std::size_t i = 0; i < KeyDecoder::kMaxCapabilities + 5; ++i) {

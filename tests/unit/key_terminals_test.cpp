@@ -1,5 +1,6 @@
 // What each terminal sends for its keys, and the PC key results that come of it: one row for
-// each distinct sequence, with the terminals that send it.
+// each sequence and the key it is, with the terminals that send it for that key, each decoded as
+// its type tells; and the kinds the types tell.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "key_testing.h"
@@ -22,7 +24,8 @@ const std::vector<std::string> kTerminals = {"xterm", "vte",    "konsole", "urxv
 
 // One sequence, the key results it comes to, which key it is, and who sends it for that key:
 // terminal names separated by spaces; "all" for the eleven terminals before qterminal, "all but"
-// and names for all of them but those.
+// and names for all of them but those. A sequence that means different keys on different
+// terminals has a row for each meaning; it is decoded as each of its senders' types tells.
 struct Sent {
   std::string bytes;
   Keys keys;
@@ -72,11 +75,19 @@ std::vector<std::string> Senders(std::string_view terminals) {
 //   Shift-F1 and Shift-F2 distinctly: they are ESC [ 23 ~ and ESC [ 24 ~, its F11 and F12 (so
 //   Ctrl-Shift-F1 and -F2 are its Ctrl-F11 and -F12). Shift-Insert pastes, Shift-PgUp and
 //   Shift-PgDn scroll: not sent. Ctrl-Shift can start its ISO 14755 character entry.
-// - st: its key table's entries for application cursor mode. Ctrl-Home sends ESC [ 1 ~ there,
-//   the same as Home; Shift-Insert pastes: not sent distinctly. In application keypad mode, with
-//   NumLock off, its keypad's cursor keys send ESC O x, r, t, v, the codes of 8, 2, 4, 6.
+// - st: its key table's entries for application cursor mode and, the keypad being numeric, its
+//   numeric-mode strings for the editing keys (its terminfo entry has them: kich1=\E[4h,
+//   kdch1=\E[P): Insert ESC [ 4 h, Delete ESC [ P (F1 in kitty's protocol: st's type decides),
+//   Ctrl-Delete ESC [ M (the old mouse form's start elsewhere: st's type decides), Shift-Delete
+//   ESC [ 2 K, Ctrl-Insert ESC [ L, Ctrl-End ESC [ J, Shift-End ESC [ K, the keypad's alike (and
+//   Shift with its Insert ESC [ 4 l); Alt with Delete sends Delete's string. Ctrl-Home sends
+//   ESC [ 1 ~, the same as Home; Shift-Insert pastes: not sent distinctly. In application keypad
+//   mode, with NumLock off, its keypad's cursor keys send ESC O x, r, t, v, the codes of 8, 2, 4,
+//   6.
 // - mlterm: Alt with a letter is the 8-bit character with its default settings (Alt-A as
-//   a-acute, the character 160), ESC and the letter when set to send ESC.
+//   a-acute, the character 160), ESC and the letter when set to send ESC. With the keypad
+//   numeric it sends nothing at all for the keypad's Delete with NumLock off (nor for its
+//   operators but as their characters): no decoder can make that key.
 // - kitty: the legacy encoding (its keypad sends what the main keys send), and the kitty
 //   keyboard protocol's CSI ... u forms with event types, for the protocol left on by a
 //   previous program.
@@ -105,8 +116,8 @@ const std::vector<Sent> kTable = {
     {E("OF"), {Pc(79)}, "End", "xterm vte konsole mlterm kitty alacritty"},
     {E("[5~"), {Pc(73)}, "PgUp", "all"},
     {E("[6~"), {Pc(81)}, "PgDn", "all"},
-    {E("[2~"), {Pc(82)}, "Insert", "all"},
-    {E("[3~"), {Pc(83)}, "Delete", "all"},
+    {E("[2~"), {Pc(82)}, "Insert", "all but st"},
+    {E("[3~"), {Pc(83)}, "Delete", "all but st"},
     {E("OP"), {Pc(59)}, "F1", "all but urxvt linux"},
     {E("OQ"), {Pc(60)}, "F2", "all but urxvt linux"},
     {E("OR"), {Pc(61)}, "F3", "all but urxvt linux"},
@@ -133,9 +144,9 @@ const std::vector<Sent> kTable = {
     {E("[1;5A"), {Pc(141)}, "Ctrl-Up", "all but urxvt screen linux"},
     {E("[1;3A"), {Pc(152)}, "Alt-Up", "all but urxvt screen linux"},
     {E("[1;5H"), {Pc(119)}, "Ctrl-Home", "xterm vte mlterm kitty alacritty tmux"},
-    {E("[1;5F"), {Pc(117)}, "Ctrl-End", "all but urxvt screen linux"},
+    {E("[1;5F"), {Pc(117)}, "Ctrl-End", "all but urxvt st screen linux"},
     {E("[6;5~"), {Pc(118)}, "Ctrl-PgDn", "all but urxvt screen linux"},
-    {E("[3;5~"), {Pc(147)}, "Ctrl-Delete", "all but konsole urxvt screen linux"},
+    {E("[3;5~"), {Pc(147)}, "Ctrl-Delete", "all but konsole urxvt st screen linux"},
     {E("[1;2R"), {Pc(86)}, "Shift-F3", "xterm st"},
     {E("[Z"), {Pc(15)}, "Shift-Tab", "all but linux"},
     {"\x7f", {Ch(8)}, "Backspace", "all"},
@@ -179,10 +190,20 @@ const std::vector<Sent> kTable = {
     {E("[4~"), {Pc(79)}, "End", "st tmux screen linux"},
     {E("Oo"), {"/"}, "keypad / (application)", "st"},
     {E("[1;2H"), {Pc(71)}, "Shift-Home", "st"},
-    {E("[1;2F"), {Pc(79)}, "Shift-End", "st"},
+    {E("[1;2F"), {Pc(79)}, "Shift-End", "xterm kitty alacritty tmux"},
     {E("[5;5~"), {Pc(132)}, "Ctrl-PgUp", "st"},
-    {E("[2;5~"), {Pc(146)}, "Ctrl-Insert", "st"},
-    {E("[3;2~"), {Pc(83)}, "Shift-Delete", "st"},
+    {E("[2;5~"), {Pc(146)}, "Ctrl-Insert", "xterm kitty alacritty tmux"},
+    {E("[2;2~"), {Pc(82)}, "Shift-Insert", "tmux"},
+    {E("[3;2~"), {Pc(83)}, "Shift-Delete", "xterm kitty alacritty tmux"},
+    {E("[4h"), {Pc(82)}, "Insert, keypad Insert", "st"},
+    {E("[4l"), {Pc(82)}, "Shift with keypad Insert", "st"},
+    {E("[L"), {Pc(146)}, "Ctrl-Insert", "st"},
+    {E("[P"), {Pc(83)}, "Delete, keypad Delete, Alt-Delete", "st"},
+    {E("[P"), {Pc(59)}, "F1 (its keyboard protocol)", "kitty"},
+    {E("[M"), {Pc(147)}, "Ctrl-Delete", "st"},
+    {E("[2K"), {Pc(83)}, "Shift-Delete", "st"},
+    {E("[J"), {Pc(117)}, "Ctrl-End", "st"},
+    {E("[K"), {Pc(79)}, "Shift-End", "st"},
     {E("\r"), {Pc(28)}, "Alt-Enter", "st"},
     {E("\x7f"), {Pc(14)}, "Alt-Backspace", "st"},
     {E("Ox"), {"8"}, "keypad Up with NumLock off (application)", "st"},
@@ -214,33 +235,72 @@ const std::vector<Sent> kTable = {
     {E("[OE"), {}, "keypad 5 with NumLock off", "qterminal"},
 };
 
-TEST(KeyDecoder, DecodesWhatEachTerminalSends) {
+// The type each terminal sets, as the program reads its kind.
+console::keys::TerminalKind KindOf(const std::string& terminal) {
+  static const std::vector<std::pair<std::string, std::string>> kTypes = {
+      {"xterm", "xterm-256color"},
+      {"vte", "xterm-256color"},
+      {"konsole", "xterm-256color"},
+      {"urxvt", "rxvt-unicode-256color"},
+      {"st", "st-256color"},
+      {"mlterm", "mlterm"},
+      {"kitty", "xterm-kitty"},
+      {"alacritty", "alacritty"},
+      {"tmux", "tmux-256color"},
+      {"screen", "screen"},
+      {"linux", "linux"},
+      {"qterminal", "xterm-256color"},
+  };
+  for (const auto& [name, type] : kTypes) {
+    if (name == terminal) return console::keys::TerminalKindOf(type.c_str());
+  }
+  ADD_FAILURE() << "no type for " << terminal;
+  return console::keys::TerminalKind::kOther;
+}
+
+TEST(KeyTerminals, DecodesWhatEachTerminalSends) {
   for (const Sent& row : kTable) {
-    SCOPED_TRACE(std::string(row.key) + " (" + std::string(row.terminals) +
-                 "): " + Show(row.bytes));
-    KeyDecoder d;
-    d.Push(row.bytes, 0);
-    Drained got = Drain(d, 0);
-    EXPECT_EQ(ShowKeys(got.keys), ShowKeys(row.keys));
-    EXPECT_EQ(got.last.status, Status::kNone);
-    EXPECT_EQ(d.Buffered(), 0u);
+    for (const std::string& terminal : Senders(row.terminals)) {
+      SCOPED_TRACE(std::string(row.key) + " (" + terminal + "): " + Show(row.bytes));
+      KeyDecoder d(KeyDecoder::Options{KindOf(terminal)});
+      d.Push(row.bytes, 0);
+      Drained got = Drain(d, 0);
+      EXPECT_EQ(ShowKeys(got.keys), ShowKeys(row.keys));
+      EXPECT_EQ(got.last.status, Status::kNone);
+      EXPECT_EQ(d.Buffered(), 0u);
+    }
   }
 }
 
-TEST(KeyDecoder, TheTerminalTableHasEachSequenceOnceAndEveryTerminal) {
-  std::set<std::string> sequences;
+TEST(KeyTerminals, TheTerminalTableHasEachSequenceOnceForEachTerminal) {
+  std::set<std::pair<std::string, std::string>> sent;
   std::set<std::string> senders;
   for (const Sent& row : kTable) {
-    EXPECT_TRUE(sequences.insert(row.bytes).second) << "twice: " << Show(row.bytes);
     const std::vector<std::string> names = Senders(row.terminals);
     EXPECT_FALSE(names.empty()) << Show(row.bytes);
     for (const std::string& name : names) {
       EXPECT_NE(std::find(kTerminals.begin(), kTerminals.end(), name), kTerminals.end())
           << "unknown terminal " << name << " for " << Show(row.bytes);
+      EXPECT_TRUE(sent.insert({row.bytes, name}).second)
+          << "twice for " << name << ": " << Show(row.bytes);
       senders.insert(name);
     }
   }
   EXPECT_EQ(senders.size(), kTerminals.size());
+}
+
+TEST(KeyTerminals, TheTypeTellsTheKind) {
+  using console::keys::TerminalKind;
+  using console::keys::TerminalKindOf;
+  for (const char* st :
+       {"st", "st-256color", "st-meta", "st-meta-256color", "stterm", "stterm-256color"}) {
+    EXPECT_EQ(TerminalKindOf(st), TerminalKind::kSt) << st;
+  }
+  for (const char* other :
+       {"xterm-256color", "xterm-kitty", "screen.st", "sterm", "stx", "tmux-256color", "", "s"}) {
+    EXPECT_EQ(TerminalKindOf(other), TerminalKind::kOther) << other;
+  }
+  EXPECT_EQ(TerminalKindOf(nullptr), TerminalKind::kOther);
 }
 
 }  // namespace

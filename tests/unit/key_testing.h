@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,6 +21,7 @@ using Status = KeyDecoder::Status;
 using Keys = std::vector<std::string>;
 
 inline constexpr std::int64_t kWait = KeyDecoder::kEscapeWaitMs;
+inline constexpr std::int64_t kStall = KeyDecoder::kLinkStallMs;
 
 // The 8-bit controls, raw; U8 gives one as a UTF-8 character (C2 and the byte).
 inline const std::string kCsi8 = "\x9b";
@@ -81,6 +84,15 @@ inline std::string ShowKeys(const Keys& keys) {
     }
   }
   return "[" + out + "]";
+}
+
+// Key results as ShowKeys has them, at most the first 12, with their number: for the many keys
+// of a long input that leaks.
+inline std::string Brief(const Keys& keys) {
+  const Keys first(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min<std::size_t>(keys.size(), 12)));
+  return std::to_string(keys.size()) + " keys: " + ShowKeys(first) +
+         (keys.size() > 12 ? "..." : "");
 }
 
 // One byte that is not 0, or 0 and a scan code.

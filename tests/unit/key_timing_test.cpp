@@ -23,7 +23,7 @@ struct TimedRow {
   Keys after;
 };
 
-TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
+TEST(KeyTiming, WaitsForTheRestOfASequenceUntilTheDeadline) {
   const std::vector<TimedRow> rows = {
       {E(""), {}, {Ch(27)}},             // a lone Escape
       {E(E("")), {}, {Ch(27), Ch(27)}},  // ESC ESC may still be Alt with a key
@@ -42,34 +42,39 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheDeadline) {
       {"\xc3", {}, {}},
       {"\xf0\x9f\x98", {}, {}},
       {E("\xc3"), {}, {}},
-      {E("]0;title"), {}, {}},  // a string that stops arriving is abandoned
-      {E("P1$r"), {}, {}},
-      {E("]0;t") + E(""), {}, {}},  // with the ESC it left at the end
-      {E("[O"), {}, {}},            // a focus-out report, or qterminal's keypad
-      {kCsi8, {}, {}},              // an 8-bit CSI alone gives nothing
+      {E("[O"), {}, {}},  // a focus-out report, or qterminal's keypad
+      {kCsi8, {}, {}},    // an 8-bit CSI alone gives nothing
       {kSs38 + "1;5", {}, {}},
       {"\xc2", {}, {}},  // perhaps an 8-bit control as a UTF-8 character
       {E(kCsi8), {}, {Ch(27)}},
+  };
+  // A string that stops arriving is abandoned too, but only once a link's stall is over.
+  const std::vector<TimedRow> strings = {
+      {E("]0;title"), {}, {}},
+      {E("P1$r"), {}, {}},
+      {E("]0;t") + E(""), {}, {}},  // with the ESC it left at the end
       {kOsc8 + "0;t", {}, {}},
   };
-  for (const TimedRow& row : rows) {
-    SCOPED_TRACE("input: " + Show(row.bytes));
-    KeyDecoder d;
-    d.Push(row.bytes, 1000);
-    EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys(row.before));
-    KeyDecoder::Result r = d.Next(1000 + kWait - 1);
-    EXPECT_EQ(r.status, Status::kNeedMore);
-    EXPECT_EQ(r.deadlineMs, 1000 + kWait);
-    Drained after = Drain(d, 1000 + kWait);
-    EXPECT_EQ(ShowKeys(after.keys), ShowKeys(row.after));
-    EXPECT_EQ(after.last.status, Status::kNone);
-    EXPECT_EQ(d.Buffered(), 0u);
-    d.Push("x", 2000);  // nothing is left over to swallow the next key
-    EXPECT_EQ(ShowKeys(Drain(d, 2000).keys), ShowKeys({"x"}));
+  for (const auto& [table, wait] : {std::pair{&rows, kWait}, std::pair{&strings, kStall}}) {
+    for (const TimedRow& row : *table) {
+      SCOPED_TRACE("input: " + Show(row.bytes));
+      KeyDecoder d;
+      d.Push(row.bytes, 1000);
+      EXPECT_EQ(ShowKeys(Drain(d, 1000).keys), ShowKeys(row.before));
+      KeyDecoder::Result r = d.Next(1000 + wait - 1);
+      EXPECT_EQ(r.status, Status::kNeedMore);
+      EXPECT_EQ(r.deadlineMs, 1000 + wait);
+      Drained after = Drain(d, 1000 + wait);
+      EXPECT_EQ(ShowKeys(after.keys), ShowKeys(row.after));
+      EXPECT_EQ(after.last.status, Status::kNone);
+      EXPECT_EQ(d.Buffered(), 0u);
+      d.Push("x", 5000);  // nothing is left over to swallow the next key
+      EXPECT_EQ(ShowKeys(Drain(d, 5000).keys), ShowKeys({"x"}));
+    }
   }
 }
 
-TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
+TEST(KeyTiming, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
   // The rest was pushed long after the deadline, but before the decoder was asked again: it
   // had been waiting in the kernel while the program was busy, so it belongs to the sequence.
   struct LateRow {
@@ -99,7 +104,7 @@ TEST(KeyDecoder, BytesPushedBeforeTheDeadlineIsJudgedCompleteASequence) {
   }
 }
 
-TEST(KeyDecoder, SwallowsTheLateRestOfASequence) {
+TEST(KeyTiming, SwallowsTheLateRestOfASequence) {
   // `first` at 0 is given out (or dropped) at its deadline; then `pieces` arrive, each at its
   // time. A rest that completes the sequence within the window gives nothing.
   struct LateRow {
@@ -152,7 +157,7 @@ TEST(KeyDecoder, SwallowsTheLateRestOfASequence) {
   }
 }
 
-TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
+TEST(KeyTiming, JoinsASequenceSplitAcrossReads) {
   const std::vector<Row> rows = {
       {E("[1;5D"), {Pc(115)}},
       {E("OP"), {Pc(59)}},
@@ -189,14 +194,12 @@ TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
       for (std::string& k : Drain(d, kWait - 1).keys) keys.push_back(k);
       EXPECT_EQ(ShowKeys(keys), ShowKeys(row.keys));
     }
-    // One byte at a time, each well within the wait of the one before, the whole far beyond it
-    // (and within the time a string may take).
+    // One byte at a time, each well within the wait of the one before, the whole far beyond it.
     SCOPED_TRACE("input: " + Show(row.bytes) + ", one byte at a time");
     KeyDecoder d;
     Keys keys;
     std::int64_t now = 0;
-    const std::int64_t gap = std::min<std::int64_t>(
-        kWait - 10, (KeyDecoder::kStringLimitMs - 1) / static_cast<std::int64_t>(row.bytes.size()));
+    const std::int64_t gap = kWait - 10;
     for (char c : row.bytes) {
       d.Push(std::string_view(&c, 1), now);
       for (std::string& k : Drain(d, now).keys) keys.push_back(k);
@@ -206,7 +209,7 @@ TEST(KeyDecoder, JoinsASequenceSplitAcrossReads) {
   }
 }
 
-TEST(KeyDecoder, KeepsNoMoreThanABoundedPartOfALongSequence) {
+TEST(KeyTiming, KeepsNoMoreThanABoundedPartOfALongSequence) {
   struct LongRow {
     std::string start;
     char filler;
@@ -231,7 +234,7 @@ TEST(KeyDecoder, KeepsNoMoreThanABoundedPartOfALongSequence) {
   }
 }
 
-TEST(KeyDecoder, ClearForgetsWhatWasPending) {
+TEST(KeyTiming, ClearForgetsWhatWasPending) {
   for (const std::string& pending : {E("[1"), E("]0;ti"), std::string("\xc3"), E("")}) {
     SCOPED_TRACE("input: " + Show(pending));
     KeyDecoder d;

@@ -95,7 +95,7 @@ const std::vector<Row> kSequences = {
     {E("[3;3~"), {Pc(163)}},
 };
 
-TEST(KeyDecoder, DecodesTheTerminalsSequences) {
+TEST(Keys, DecodesTheTerminalsSequences) {
   std::vector<Row> rows = kSequences;
   // Shift (2), Ctrl (5) and Alt (3) with F1 to F12, in the modifier forms.
   const char* const kFKeys[] = {"1;%dP",  "1;%dQ",  "1;%dR",  "1;%dS",  "15;%d~", "17;%d~",
@@ -113,7 +113,7 @@ TEST(KeyDecoder, DecodesTheTerminalsSequences) {
   ExpectEachDecodesAtOnce(rows);
 }
 
-TEST(KeyDecoder, CombinesModifiersAsThePcDoes) {
+TEST(Keys, CombinesModifiersAsThePcDoes) {
   ExpectEachDecodesAtOnce({
       {E("[1;7P"), {Pc(104)}},   // Ctrl-Alt: Alt wins
       {E("[1;6P"), {Pc(94)}},    // Ctrl-Shift: Ctrl wins
@@ -140,7 +140,7 @@ TEST(KeyDecoder, CombinesModifiersAsThePcDoes) {
   });
 }
 
-TEST(KeyDecoder, DecodesPlainBytes) {
+TEST(Keys, DecodesPlainBytes) {
   ExpectEachDecodesAtOnce({
       {"a", {"a"}},
       {"Z", {"Z"}},
@@ -159,7 +159,7 @@ TEST(KeyDecoder, DecodesPlainBytes) {
   });
 }
 
-TEST(KeyDecoder, EscapeWithACharacterIsAlt) {
+TEST(Keys, EscapeWithACharacterIsAlt) {
   ExpectEachDecodesAtOnce({
       {E("a"), {Pc(30)}},
       {E("A"), {Pc(30)}},
@@ -201,7 +201,7 @@ TEST(KeyDecoder, EscapeWithACharacterIsAlt) {
   });
 }
 
-TEST(KeyDecoder, DecodesTheKeypadInApplicationMode) {
+TEST(Keys, DecodesTheKeypadInApplicationMode) {
   std::vector<Row> rows =
       {
           {E("OM"), {Ch(13)}}, {E("Oj"), {"*"}}, {E("Ok"), {"+"}},
@@ -212,7 +212,7 @@ TEST(KeyDecoder, DecodesTheKeypadInApplicationMode) {
   ExpectEachDecodesAtOnce(rows);
 }
 
-TEST(KeyDecoder, DeliversTypedAheadKeysInOrder) {
+TEST(Keys, DeliversTypedAheadKeysInOrder) {
   const std::string bytes = std::string("a") + E("[A") + "B" + E("OP") + "\xc3\xa9\r" + E("[24~") +
                             "\x7f" + E("[<0;1;1M") + E("x") + "7";
   ExpectEachDecodesAtOnce(
