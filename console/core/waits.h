@@ -44,10 +44,11 @@ inline constexpr std::int64_t kProbeWaitUnknownKindMs = 100;
 // settings are checked and put back once a second even when no key comes.
 inline constexpr std::int64_t kIdleWaitMs = 1000;
 
-// The ways out. A way out waits for the answers to requests already on their way, so that none
-// is left for the shell: about twice as long as the link's answers have been taking, at least
-// kLeastAnswerWaitMs and at most kAnswerWaitMs, or kPromptAnswerWaitMs for a signal or a stop,
-// which must end promptly.
+// The ways out. A way out waits for the answers to the requests still on their way, so that none
+// is left for the shell: each from the time its request went, about twice as long as the link's
+// answers have been taking, at least kLeastAnswerWaitMs and at most kAnswerWaitMs (the most also
+// while no answer has come yet), or kPromptAnswerWaitMs for a signal or a stop, which must end
+// promptly; never longer than that from the way out on.
 inline constexpr std::int64_t kLeastAnswerWaitMs = 100;
 inline constexpr std::int64_t kAnswerWaitMs = 2000;
 inline constexpr std::int64_t kPromptAnswerWaitMs = 500;

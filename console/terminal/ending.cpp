@@ -25,15 +25,10 @@ void AwaitAnswers(TerminalParts& p, std::int64_t deadlineMs) {
 
 }  // namespace
 
-std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt) {
-  const std::int64_t most = prompt ? kPromptAnswerWaitMs : kAnswerWaitMs;
-  const std::int64_t taken = p.pacer.LongestRoundTripMs();
-  const std::int64_t wanted = taken < 0 ? kLeastAnswerWaitMs : 2 * taken + kLeastAnswerWaitMs;
-  return std::clamp(wanted, kLeastAnswerWaitMs, most);
-}
-
 void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate, bool prompt) {
-  const std::int64_t answersUntil = p.Now() + AnswerWaitMs(p, prompt);
+  // Every request on its way is waited for, each from the time it went.
+  const std::int64_t answersUntil =
+      p.answers.DueMs(p.Now(), prompt ? kPromptAnswerWaitMs : kAnswerWaitMs);
   if (p.HasDisplay() && !p.out.Gone()) {
     AwaitAnswers(p, answersUntil);
     if (p.out.Pending() || p.answers.MayCome(p.Now())) {

@@ -15,9 +15,6 @@ enum class Ending {
   kBelowPage,  // on the line below the page, so that the shell's line starts on a line of its own
 };
 
-// How long a way out waits for the answers to requests already on their way (console/core/waits.h).
-std::int64_t AnswerWaitMs(const TerminalParts& p, bool prompt);
-
 // Gives the terminal back: with lastUpdate the view is brought to the terminal first. A
 // terminal that has not taken what it was sent yet is brought there from scratch instead: what
 // it has not taken is dropped. prompt: a signal or a stop, which waits less for the answers.

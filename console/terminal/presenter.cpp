@@ -21,7 +21,9 @@ void Present(TerminalParts& p, const View& view) {
   const std::int64_t now = p.Now();
   if (p.answers.HoldFirstFrame(now)) return;
   p.pacer.GiveUpLateAnswers(now);
-  if (p.out.Pending() || p.pacer.Waiting(now)) return;
+  // The first frame has waited for the questions ahead of it; every later one waits while the
+  // link still carries what went before it.
+  if (p.out.Pending() || (!p.answers.FirstFrame() && p.pacer.Waiting(now))) return;
   p.frame.clear();
   if (p.screen.TooSmall()) {
     if (!p.screen.AddNotice(p.frame)) return;
@@ -30,8 +32,9 @@ void Present(TerminalParts& p, const View& view) {
     if (p.frame.empty()) return;
   }
   p.frame += link::kDeviceAttributesRequest;
-  p.pacer.Asked(now, p.frame.size());
+  p.pacer.Asked(link::Request::kFrame, now, p.frame.size());
   p.out.Send(p.frame);
+  p.answers.FrameSent();
 }
 
 void SendLastFrame(TerminalParts& p, const View& view, bool lastUpdate,

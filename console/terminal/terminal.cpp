@@ -33,15 +33,15 @@ void TakeOver(TerminalParts& p) {
     System::CrashUndo undo;
     if (p.HasDisplay()) {
       undo.fd = p.Display();
-      undo.bytes = p.modes.undo.data();
-      undo.length = p.modes.undo.size();
+      undo.bytes = p.crashUndo.data();
+      undo.length = p.crashUndo.size();
     }
     p.settings.FillCrashUndo(undo);
     p.system.ArmCrashUndo(undo);
     EnterModes(p);
-    // A terminal that may show more colours than its type says is asked which before the first
-    // frame, which waits for the answer.
-    if (p.HasDisplay() && s.askColours) p.out.Send(p.answers.AskColours(p.Now()));
+    // Ahead of the first frame, which waits for the answers: which colours the terminal can
+    // show, when it may show more than its type says, and the probe.
+    if (p.HasDisplay()) p.out.Send(p.answers.AskAhead(p.Now(), s.askColours, s.answersExpected));
   } catch (...) {
     p.system.ArmCrashUndo({});
     p.system.ReleaseSignals();

@@ -37,7 +37,7 @@ struct TerminalParts {
         renderer(session.profile),
         keys(keys::KeyDecoder::Options{keys::TerminalKindOf(sys.Getenv("TERM"))}),
         screen(renderer),
-        answers(keys, displayAnswers, pacer, renderer) {
+        answers(keys, displayAnswers, session.answersFd == 0, pacer, renderer) {
     keys.ReportMouse(TakesMouse(session, options.mouse));
     frame.reserve(render::Renderer::kFrameBytes);
   }
@@ -46,6 +46,9 @@ struct TerminalParts {
   const Session session;
   LineSettings settings;
   const link::ModeSequences modes;
+  // What a crash writes on the display: the modes' undo, and G0 as ASCII (the page may have gone
+  // in the terminal's own characters, DEC Special Graphics chosen as G0).
+  const std::string crashUndo = modes.undo + std::string(render::kG0Ascii);
   Output out;
   link::FramePacer pacer;
   render::Renderer renderer;
@@ -53,7 +56,7 @@ struct TerminalParts {
   keys::KeyDecoder displayAnswers;  // the display's answers, when the keys come from elsewhere
 
   Screen screen;    // the size and the notice; the one repaint of everything
-  Answers answers;  // the answers counted, and the question about the colours
+  Answers answers;  // the answers counted, and the questions ahead of the first page
   RunEnd end;       // how the run ends: given back once, hung up, the keyboard failed, input ended
   SignalsSeen signals;  // the signals taken and not acted on yet (life_cycle.cpp)
   Cell lastClick;       // the last click ReadKey gave (key_loops.cpp)
