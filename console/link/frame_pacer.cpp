@@ -10,7 +10,7 @@ void FramePacer::Asked(Request what, std::int64_t nowMs, std::size_t bytes) {
   sent_ += bytes;
   lineFreeMs_ = std::max(lineFreeMs_, nowMs) + LineMs(bytes);
   if (bytesPerMs_ > 0) carriedAllMs_ = std::max(carriedAllMs_, nowMs) + CarryMs(bytes);
-  asked_.push_back({what, nowMs, sent_});
+  asked_.push_back({what, nowMs, sent_, bytesPerMs_ > 0 ? carriedAllMs_ : -1});
   if (asked_.size() > kMostOutstandingRequests) {
     shownTo_ = asked_.front().sentTo;
     asked_.pop_front();
@@ -35,8 +35,8 @@ std::optional<Request> FramePacer::Answered(std::int64_t nowMs) {
   // with a round trip known from an earlier, smaller request: the first request's own round trip
   // holds its bytes' time on the link.
   const std::uint64_t bytes = request.sentTo - shownTo_;
-  if (leastKnown && bytes >= kRateSampleBytes) {
-    const std::int64_t took = carried - std::max(carriedMs_, request.askedMs);
+  const std::int64_t took = carried - std::max(carriedMs_, request.askedMs);
+  if (leastKnown && (bytes >= kRateSampleBytes || took >= kRateSampleMs)) {
     samples_[nextSample_] =
         static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(1, took));
     nextSample_ = (nextSample_ + 1) % kRateSamples;
@@ -58,11 +58,18 @@ void FramePacer::PredictCarried() {
   if (bytesPerMs_ <= 0 || carriedMs_ < 0) return;
   std::int64_t at = carriedMs_;
   std::uint64_t from = shownTo_;
-  for (const Asking& a : asked_) {
+  for (Asking& a : asked_) {
     at = std::max(at, a.askedMs) + CarryMs(a.sentTo - from);
+    a.carriedMs = at;
     from = a.sentTo;
   }
   carriedAllMs_ = at;
+}
+
+bool FramePacer::Overdue(std::int64_t nowMs) const {
+  if (asked_.empty() || leastRoundTripMs_ < 0 || asked_.front().carriedMs < 0) return false;
+  return nowMs >
+         asked_.front().carriedMs + leastRoundTripMs_ + kLateAnswerMs + leastRoundTripMs_ / 8;
 }
 
 std::int64_t FramePacer::CarryMs(std::uint64_t bytes) const {
@@ -84,18 +91,22 @@ std::int64_t FramePacer::LateBound() const {
     return std::min(LineBound(),
                     first.askedMs + LineMs(first.sentTo - shownTo_) + kFirstAnswerWaitMs);
   }
-  if (bytesPerMs_ > 0) return carriedAllMs_ + leastRoundTripMs_ + kPacingMarginMs;
+  // With the rate known, a round trip and the margin after the link has carried everything; but
+  // never before the slowest line would have, should the link have slowed since.
+  if (bytesPerMs_ > 0) {
+    return std::max(carriedAllMs_ + leastRoundTripMs_ + kPacingMarginMs, LineBound());
+  }
   return LineBound();
 }
 
 bool FramePacer::Waiting(std::int64_t nowMs) const {
   if (asked_.empty() || !Paced()) return false;
-  return nowMs < WaitEnd();
+  return nowMs < WaitEnd(nowMs);
 }
 
-std::int64_t FramePacer::WaitEnd() const {
+std::int64_t FramePacer::WaitEnd(std::int64_t nowMs) const {
   if (asked_.empty()) return 0;
-  if (answered_ && bytesPerMs_ > 0) return carriedAllMs_;
+  if (answered_ && bytesPerMs_ > 0 && !Overdue(nowMs)) return carriedAllMs_;
   return LateBound();
 }
 

@@ -8,14 +8,17 @@
 // round trip (the least seen) and the rate at which it carries bytes (the bytes answered over the
 // time the link took for them, once a page made it busy; the most of the last few such samples).
 // A frame waits only while the bytes already sent would still be on their way at that rate: it
-// never waits for an answer once the link is known to have carried what was sent. Until the rate
-// is known, a frame waits while an answer is on its way, for as long as what was sent since the
-// last answer can take on the slowest line supported (9600 baud) and a margin. A terminal that has
-// never answered is waited for a second at most (its first request is small: the probe, or the
-// question about the colours); then, and whenever an answer is late beyond the bound, frames go
-// as they come until the terminal answers again. So keys typed while a page is still on its way
-// over a link that queues (ssh, a serial line) cost one update, not one each, and a link that
-// does not queue gets every frame at once however long its round trip.
+// never waits for an answer once the link is known to have carried what was sent, and it is
+// known so while the answers come when the model says they will. An answer later than that (by
+// more than a few milliseconds and an eighth of the round trip) shows the link slower than the
+// model: then, as before the rate is known, the next frame waits for it. Until the rate is known, a
+// frame waits while an answer is on its way, for as long as what was sent since the last answer can
+// take on the slowest line supported (9600 baud) and a margin. A terminal that has never answered
+// is waited for a second at most (its first request is small: the probe, or the question about the
+// colours); then, and whenever an answer is late beyond the bound, frames go as they come until the
+// terminal answers again. So keys typed while a page is still on its way over a link that queues
+// (ssh, a serial line) cost one update, not one each, and a link that does not queue gets every
+// frame at once however long its round trip.
 //
 // Every request is counted against its own answer, whatever was asked first, so that a way out
 // can wait for each answer still on its way, from the time its request went.
@@ -44,8 +47,13 @@ enum class Request : std::uint8_t {
 
 class FramePacer {
  public:
-  // A sample of the link's rate needs at least so many bytes carried: a page, not a key's update.
+  // A sample of the link's rate needs at least so many bytes carried (a page, not a key's
+  // update), or the link to have taken at least so long for them.
   static constexpr std::size_t kRateSampleBytes = 512;
+  static constexpr std::int64_t kRateSampleMs = 20;
+  // An answer is late beyond the time the model foretells by so much, and an eighth of the least
+  // round trip.
+  static constexpr std::int64_t kLateAnswerMs = 5;
   // The rate is the most of this many last samples.
   static constexpr std::size_t kRateSamples = 4;
 
@@ -65,9 +73,9 @@ class FramePacer {
 
   // True while the next frame should wait. A question: it changes nothing.
   bool Waiting(std::int64_t nowMs) const;
-  // When the wait ends (while Waiting): the time the link will have carried what was sent, or,
-  // before its rate is known, the bound for the answer.
-  std::int64_t WaitEnd() const;
+  // When the wait at nowMs ends (while Waiting): the time the link will have carried what was
+  // sent, or, before its rate is known and while an answer is late, the bound for the answer.
+  std::int64_t WaitEnd(std::int64_t nowMs) const;
   // An answer later than its bound by nowMs is not waited for again: from then on frames go as
   // they come, each with its request, until the terminal answers. Called before a frame would go.
   void GiveUpLateAnswers(std::int64_t nowMs);
@@ -100,8 +108,9 @@ class FramePacer {
  private:
   struct Asking {
     Request what;
-    std::int64_t askedMs;  // when its bytes went
-    std::uint64_t sentTo;  // the bytes sent up to it, counted from the start
+    std::int64_t askedMs;         // when its bytes went
+    std::uint64_t sentTo;         // the bytes sent up to it, counted from the start
+    std::int64_t carriedMs = -1;  // when the link at its rate will have carried them; -1 unknown
   };
 
   static std::int64_t LineMs(std::uint64_t bytes) {
@@ -116,6 +125,8 @@ class FramePacer {
   std::int64_t LateBound() const;
   // The time the link will have carried everything sent, from the last answer on.
   void PredictCarried();
+  // The oldest answer on its way is later than the model foretold.
+  bool Overdue(std::int64_t nowMs) const;
 
   bool kindAnswers_;
   bool answered_ = false;  // the terminal has answered at least once

@@ -80,7 +80,7 @@ std::int64_t Answers::HeldUntil(std::int64_t nowMs) const {
     if (probeOpen_ && nowMs < probeUntilMs_) until = std::max(until, probeUntilMs_);
     return until;
   }
-  return pacer_.Waiting(nowMs) ? pacer_.WaitEnd() : 0;
+  return pacer_.Waiting(nowMs) ? pacer_.WaitEnd(nowMs) : 0;
 }
 
 void Answers::Forget() {

@@ -44,15 +44,19 @@ inline testing_support::Typing TypingOf(bool whileArriving) {
 
 // extraBytes beyond the rest of the first page after the first key, and the last byte extraMs
 // after the last key beyond the rest of the first page's time on the line.
+// The first page is a whole page of at least leastFirstPage bytes (5,000 without REP), at most
+// mostFirstPage.
 inline void ExpectWithin(const testing_support::TypingFigures& f, bool whileArriving,
-                         std::size_t extraBytes, double extraMs) {
+                         std::size_t extraBytes, double extraMs, std::size_t leastFirstPage = 5000,
+                         std::size_t mostFirstPage = 100000) {
   std::printf(
       "      first page %zu bytes, %zu of them after the first key; %zu bytes after the"
       " first key, the last %.0f ms after the last key\n",
       f.firstPage, f.restOfFirstPage, f.afterFirstKey, f.lastByteMs);
   // No key lost: the far terminal shows the page the program's console holds after all of them.
   EXPECT_EQ(f.problem, "") << Printable(f.arrived);
-  EXPECT_GT(f.firstPage, 5000u) << "the first page is a whole page";
+  EXPECT_GT(f.firstPage, leastFirstPage) << "the first page is a whole page";
+  EXPECT_LE(f.firstPage, mostFirstPage) << "the first page went without REP";
   if (whileArriving) {
     EXPECT_GT(f.restOfFirstPage, 500u) << "the keys came after the page";
   }

@@ -35,7 +35,8 @@ struct Step {
     kForget
   } kind;
   std::int64_t ms = 0;  // when; for kEndsAt the end of the wait, for kRoundTrips the last one
-  std::int64_t n = 0;   // the bytes, the answers, the longest round trip, requests, the rate
+  std::int64_t n = 0;   // the bytes, the answers, the longest round trip, requests, the rate,
+                        // for kEndsAt when the wait is looked at
   std::optional<Request> what = std::nullopt;  // what was asked, or what the answer is for
 };
 
@@ -61,9 +62,9 @@ Step Waits(std::int64_t ms) {
 Step Goes(std::int64_t ms) {
   return {Step::kGoes, ms};
 }
-// The wait ends at ms.
-Step EndsAt(std::int64_t ms) {
-  return {Step::kEndsAt, ms};
+// The wait at atMs (just before the end, by default) ends at ms.
+Step EndsAt(std::int64_t ms, std::int64_t atMs = -1) {
+  return {Step::kEndsAt, ms, atMs < 0 ? ms - 1 : atMs};
 }
 Step RoundTrips(std::int64_t last, std::int64_t longest) {
   return {Step::kRoundTrips, last, longest};
@@ -182,11 +183,22 @@ std::vector<PacerCase> Cases() {
         Waits(1030), Goes(1031), Frame(1031, 96), Goes(1032), Frame(1040, 96), Goes(1041),
         Answers(2000), Waits(2001)}},
       // It answered, then answers no more: one wait to the bound, then frames as they come; an
-      // answer paces it again, the wait counting what its frames still have on the line.
+      // answer paces it again. That answer took 138 ms for 96 bytes: the link is taken to carry
+      // 720 bytes a second, and the next frame's 96 bytes to be carried by 1478.
       {"StopsAnswering",
        false,
        {Frame(0, 96), Answers(5), Frame(100, 96), Waits(1211), Goes(1212), Frame(1212, 96),
-        Goes(1213), Frame(1300, 96), Goes(1301), Answers(1350), Waits(1351), EndsAt(2424)}},
+        Goes(1213), Frame(1300, 96), Goes(1301), Answers(1350), Rate(721), Waits(1351),
+        EndsAt(1478, 1351)}},
+      // The link slows down behind the rate the page showed: an answer comes later than the
+      // model foretells (the round trip and a few milliseconds), and a frame then waits for it,
+      // as before the rate was known, until the slowest line's bound if need be (192 bytes since
+      // the page's answer: 200 ms on the line, a second and an eighth).
+      {"ALinkThatSlowsDown",
+       true,
+       {Ask(Request::kProbe, 0, 30), Answers(10), Frame(10, 6000), Answers(30), Rate(600000),
+        Frame(100, 96), Goes(110), Frame(110, 96), Goes(116), Waits(117), EndsAt(1325, 117),
+        Answers(200), Goes(200), Waits(207), RoundTrips(100, 100)}},
       // One answer lost: the picture stops until the bound, not longer; the next frame's answer
       // paces the terminal as before.
       {"AnAnswerLost",
@@ -243,7 +255,7 @@ TEST_P(Pacing, TheNextFrameWaitsOnlyWhileTheLinkCarriesOrAnAnswerIsDue) {
         EXPECT_FALSE(pacer.Waiting(step.ms));
         break;
       case Step::kEndsAt:
-        EXPECT_EQ(pacer.WaitEnd(), step.ms);
+        EXPECT_EQ(pacer.WaitEnd(step.n), step.ms);
         break;
       case Step::kRoundTrips:
         EXPECT_EQ(pacer.LastRoundTripMs(), step.ms);

@@ -94,7 +94,8 @@ TEST(QueuedLink, DelaysEachWayByHalfTheRoundTrip) {
 struct LinkCase {
   const char* name;
   const char* term;    // xterm's entry announces the request; pcansi's does not
-  bool answers;        // the far terminal answers the request
+  bool answers;        // the far terminal answers the request and the position reports
+  bool repeats;        // it honours REP (the first page is a fifth as long)
   bool whileArriving;  // the keys typed while the first page arrives, or after it settled
   // The most bytes after the first key beyond the rest of the first page, and the latest last
   // byte after the last key beyond the rest of the first page's time on the line, in ms.
@@ -115,9 +116,15 @@ TEST_P(OverAQueueingLink, TheKeysCostTheRestOfThePageAndOneUpdate) {
   options.program.environment = {std::string("TERM=") + c.term, "COLORTERM="};
   options.bytesPerSecond = kLine;
   options.answers = c.answers;
+  options.far.reportsPosition = c.answers;
+  options.far.repeats = c.repeats ? Repeats::kAll : Repeats::kIgnored;
   QueuedLink link(options);
   const testing_support::TypingFigures f = TypeOverLink(FarEndOf(link), TypingOf(c.whileArriving));
-  ExpectWithin(f, c.whileArriving, c.extraBytes, c.extraMs);
+  if (c.repeats) {
+    ExpectWithin(f, c.whileArriving, c.extraBytes, c.extraMs, 700, 1500);
+  } else {
+    ExpectWithin(f, c.whileArriving, c.extraBytes, c.extraMs);
+  }
 
   link.Keys("E");
   const Ending ending = link.Finish();
@@ -127,15 +134,19 @@ TEST_P(OverAQueueingLink, TheKeysCostTheRestOfThePageAndOneUpdate) {
 }
 
 // The bounds: the rest of the first page and 1,000 bytes (one update is about 90), its time on
-// the line and a second, made generous; a terminal that never answers and is not known to
-// gets each update as it comes (51 of them, each behind the last on the line).
+// the line and a second, made generous. A far terminal that does not repeat (GNU screen's kind)
+// gets a whole page of 6 KB, which keys typed 0.5 s after its menu has come still find on its
+// way; one that repeats gets its first page in a fifth of that. A terminal that never answers
+// cannot show that the link queues, whatever its kind: once its first answer is a second late,
+// it gets each update as it comes (51 of them, each behind the last on the line).
 INSTANTIATE_TEST_SUITE_P(
     QueuedLink, OverAQueueingLink,
-    testing::Values(LinkCase{"KeysWhileTheFirstPageArrives", "xterm", true, true, 1000, 3000},
-                    LinkCase{"KeysAfterThePageSettled", "xterm", true, false, 1000, 2500},
-                    LinkCase{"AKindKnownToAnswerThatNeverDoes", "xterm", false, true, 1000, 5000},
-                    LinkCase{"AKindNotKnownToAnswerThatNeverDoes", "pcansi", false, true, 6000,
-                             10000}),
+    testing::Values(
+        LinkCase{"KeysWhileTheFirstPageArrives", "xterm", true, false, true, 1000, 3000},
+        LinkCase{"KeysAfterThePageSettled", "xterm", true, false, false, 1000, 2500},
+        LinkCase{"KeysAfterTheFirstPageWithRep", "xterm", true, true, false, 1000, 2500},
+        LinkCase{"AKindKnownToAnswerThatNeverDoes", "xterm", false, false, true, 6000, 10000},
+        LinkCase{"AKindNotKnownToAnswerThatNeverDoes", "pcansi", false, false, true, 6000, 10000}),
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 }  // namespace
