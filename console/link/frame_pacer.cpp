@@ -12,22 +12,30 @@ void FramePacer::Asked(Request what, std::int64_t nowMs, std::size_t bytes) {
   if (bytesPerMs_ > 0) carriedAllMs_ = std::max(carriedAllMs_, nowMs) + CarryMs(bytes);
   asked_.push_back({what, nowMs, sent_, bytesPerMs_ > 0 ? carriedAllMs_ : -1});
   if (asked_.size() > kMostOutstandingRequests) {
-    shownTo_ = asked_.front().sentTo;
+    shownTo_ = std::max(shownTo_, asked_.front().sentTo);
     asked_.pop_front();
+    if (givenUp_ > 0) --givenUp_;
   }
 }
 
 std::optional<Request> FramePacer::Answered(std::int64_t nowMs) {
+  // Even an answer to nothing on its way shows that the terminal answers.
+  answered_ = true;
+  silent_ = false;
   if (asked_.empty()) return std::nullopt;
   const Asking request = asked_.front();
   asked_.pop_front();
-  answered_ = true;
-  silent_ = false;
   const std::int64_t roundTrip = nowMs - request.askedMs;
   const bool leastKnown = leastRoundTripMs_ >= 0;
   lastRoundTripMs_ = roundTrip;
   longestRoundTripMs_ = std::max(longestRoundTripMs_, roundTrip);
   leastRoundTripMs_ = leastKnown ? std::min(leastRoundTripMs_, roundTrip) : roundTrip;
+  // A request given up on was answered late: its round trip counts, and nothing else (what was
+  // sent since is paced from its own answers).
+  if (givenUp_ > 0) {
+    --givenUp_;
+    return request.what;
+  }
   // The link had carried the bytes up to the request by its answer less the least round trip.
   const std::int64_t carried = nowMs - leastRoundTripMs_;
   // A sample of the rate: the bytes since the last answer over the time the link took for them,
@@ -58,7 +66,8 @@ void FramePacer::PredictCarried() {
   if (bytesPerMs_ <= 0 || carriedMs_ < 0) return;
   std::int64_t at = carriedMs_;
   std::uint64_t from = shownTo_;
-  for (Asking& a : asked_) {
+  for (std::size_t i = givenUp_; i < asked_.size(); ++i) {
+    Asking& a = asked_[i];
     at = std::max(at, a.askedMs) + CarryMs(a.sentTo - from);
     a.carriedMs = at;
     from = a.sentTo;
@@ -67,9 +76,10 @@ void FramePacer::PredictCarried() {
 }
 
 bool FramePacer::Overdue(std::int64_t nowMs) const {
-  if (asked_.empty() || leastRoundTripMs_ < 0 || asked_.front().carriedMs < 0) return false;
-  return nowMs >
-         asked_.front().carriedMs + leastRoundTripMs_ + kLateAnswerMs + leastRoundTripMs_ / 8;
+  if (!Paced() || asked_.size() <= givenUp_ || leastRoundTripMs_ < 0) return false;
+  const Asking& oldest = asked_[givenUp_];
+  if (oldest.carriedMs < 0) return false;
+  return nowMs > oldest.carriedMs + leastRoundTripMs_ + kLateAnswerMs + leastRoundTripMs_ / 8;
 }
 
 std::int64_t FramePacer::CarryMs(std::uint64_t bytes) const {
@@ -87,7 +97,7 @@ std::int64_t FramePacer::LineBound() const {
 std::int64_t FramePacer::LateBound() const {
   if (!answered_) {
     // Its first request's bytes on the slowest line, and a second.
-    const Asking& first = asked_.front();
+    const Asking& first = asked_[givenUp_];
     return std::min(LineBound(),
                     first.askedMs + LineMs(first.sentTo - shownTo_) + kFirstAnswerWaitMs);
   }
@@ -100,20 +110,22 @@ std::int64_t FramePacer::LateBound() const {
 }
 
 bool FramePacer::Waiting(std::int64_t nowMs) const {
-  if (asked_.empty() || !Paced()) return false;
+  if (asked_.size() <= givenUp_ || !Paced()) return false;
   return nowMs < WaitEnd(nowMs);
 }
 
 std::int64_t FramePacer::WaitEnd(std::int64_t nowMs) const {
-  if (asked_.empty()) return 0;
+  if (asked_.size() <= givenUp_) return 0;
   if (answered_ && bytesPerMs_ > 0 && !Overdue(nowMs)) return carriedAllMs_;
   return LateBound();
 }
 
 void FramePacer::GiveUpLateAnswers(std::int64_t nowMs) {
-  if (asked_.empty() || !Paced() || nowMs < LateBound()) return;
+  if (asked_.size() <= givenUp_ || !Paced() || nowMs < LateBound()) return;
+  // Not waited for again; still counted, in their order, should their answers come late.
   silent_ = true;
-  Forget();
+  givenUp_ = asked_.size();
+  shownTo_ = sent_;
 }
 
 std::size_t FramePacer::Outstanding(Request what) const {
@@ -123,12 +135,14 @@ std::size_t FramePacer::Outstanding(Request what) const {
 
 void FramePacer::Forget() {
   asked_.clear();
+  givenUp_ = 0;
   shownTo_ = sent_;
 }
 
 bool FramePacer::AnswerMayCome(std::int64_t nowMs) const {
   if (asked_.empty()) return false;
   if (answered_) return true;
+  if (asked_.size() <= givenUp_) return false;
   // A terminal that has never answered: only a kind known to answer, and only within its bound.
   return kindAnswers_ && !silent_ && nowMs < LateBound();
 }

@@ -77,7 +77,9 @@ class FramePacer {
   // sent, or, before its rate is known and while an answer is late, the bound for the answer.
   std::int64_t WaitEnd(std::int64_t nowMs) const;
   // An answer later than its bound by nowMs is not waited for again: from then on frames go as
-  // they come, each with its request, until the terminal answers. Called before a frame would go.
+  // they come, each with its request, until the terminal answers. The requests given up on are
+  // still counted, in their order, should their answers come late. Called before a frame would
+  // go.
   void GiveUpLateAnswers(std::int64_t nowMs);
 
   // The terminal has answered at least once.
@@ -132,6 +134,7 @@ class FramePacer {
   bool answered_ = false;  // the terminal has answered at least once
   bool silent_ = false;    // an answer came late and none has come since
   std::deque<Asking> asked_;
+  std::size_t givenUp_ = 0;      // the oldest so many of them were given up on: not waited for
   std::uint64_t sent_ = 0;       // bytes sent, counted from the start
   std::uint64_t shownTo_ = 0;    // of those, known to be shown or given up on
   std::int64_t lineFreeMs_ = 0;  // when the slowest line would have carried all of them

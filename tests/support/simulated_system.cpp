@@ -253,6 +253,13 @@ std::size_t SimulatedSystem::TakenBy(std::int64_t ms) const {
   return n;
 }
 
+std::int64_t SimulatedSystem::TakenAtMs(std::size_t offset) const {
+  const auto it = std::upper_bound(
+      takenTimes_.begin(), takenTimes_.end(), offset,
+      [](std::size_t o, const std::pair<std::int64_t, std::size_t>& t) { return o < t.second; });
+  return it == takenTimes_.end() ? -1 : it->first;
+}
+
 void SimulatedSystem::Broke(const std::string& why) {
   broken_ = true;
   throw SimulationError(why);

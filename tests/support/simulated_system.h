@@ -109,8 +109,10 @@ class SimulatedSystem final : public console::terminal::System {
   std::string TakenAfter(std::size_t from) const {
     return taken_.substr(std::min(from, taken_.size()));
   }
-  // How many bytes it had taken at the time.
+  // How many bytes it had taken at the time, and when it took the byte at an offset (-1: not
+  // yet).
   std::size_t TakenBy(std::int64_t ms) const;
+  std::int64_t TakenAtMs(std::size_t offset) const;
   std::size_t HeldByKernel() const { return kernel_.size(); }
   // What the terminal has taken and what the kernel still holds for it: all it will show.
   std::string Delivered() const { return taken_ + kernel_; }

@@ -182,14 +182,15 @@ std::vector<PacerCase> Cases() {
        {Ask(Request::kProbe, 0, 30), Ask(Request::kFrame, 100, 6000), Waits(500), EndsAt(1031),
         Waits(1030), Goes(1031), Frame(1031, 96), Goes(1032), Frame(1040, 96), Goes(1041),
         Answers(2000), Waits(2001)}},
-      // It answered, then answers no more: one wait to the bound, then frames as they come; an
-      // answer paces it again. That answer took 138 ms for 96 bytes: the link is taken to carry
-      // 720 bytes a second, and the next frame's 96 bytes to be carried by 1478.
+      // It answered, then answers no more: one wait to the bound, then frames as they come. The
+      // request given up on is still counted: the next answer is taken for its, late (the
+      // answers come in order), and the frames sent since are paced again, the wait counting
+      // what they still have on the line.
       {"StopsAnswering",
        false,
        {Frame(0, 96), Answers(5), Frame(100, 96), Waits(1211), Goes(1212), Frame(1212, 96),
-        Goes(1213), Frame(1300, 96), Goes(1301), Answers(1350), Rate(721), Waits(1351),
-        EndsAt(1478, 1351)}},
+        Goes(1213), Frame(1300, 96), Goes(1301), Answers(1350), Outstanding(2), Rate(0),
+        RoundTrips(1250, 1250), Waits(1351), EndsAt(2437, 1351)}},
       // The link slows down behind the rate the page showed: an answer comes later than the
       // model foretells (the round trip and a few milliseconds), and a frame then waits for it,
       // as before the rate was known, until the slowest line's bound if need be (192 bytes since
@@ -199,13 +200,14 @@ std::vector<PacerCase> Cases() {
        {Ask(Request::kProbe, 0, 30), Answers(10), Frame(10, 6000), Answers(30), Rate(600000),
         Frame(100, 96), Goes(110), Frame(110, 96), Goes(116), Waits(117), EndsAt(1325, 117),
         Answers(200), Goes(200), Waits(207), RoundTrips(100, 100)}},
-      // One answer lost: the picture stops until the bound, not longer; the next frame's answer
-      // paces the terminal as before.
+      // One answer lost: the picture stops until the bound, not longer. Answers come in order, so
+      // the next one is taken for the lost one's: from then on each frame waits for one answer
+      // more than it needs, which comes within milliseconds.
       {"AnAnswerLost",
        false,
        {Frame(0, 96), Answers(5), Frame(100, 96), EndsAt(1212), Waits(1211), Goes(1212),
-        Frame(1212, 96), Answers(1220), Goes(1220), Frame(1300, 96), Waits(1301), Answers(1310),
-        Goes(1310)}},
+        Frame(1212, 96), Answers(1220), Waits(1221), Answers(1230), Goes(1230), Frame(1300, 96),
+        Waits(1301), Answers(1310), Goes(1310)}},
       // Each answer is its own request's, whatever was asked first: the question about the
       // colours answered late is not taken for the first frame's answer. An answer with nothing
       // on its way answers nothing.
