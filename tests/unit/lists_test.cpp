@@ -25,7 +25,7 @@ Split DoSplit(TokenReader& reader, ItemArray& items, std::string_view list,
 
 }  // namespace
 
-TEST(SplitList, Cases) {
+TEST(Lists, SplitListCases) {
   struct Case {
     std::string list, delimiters;
     std::vector<std::string> items;
@@ -60,7 +60,7 @@ TEST(SplitList, Cases) {
   }
 }
 
-TEST(SplitList, EmptyListContinuesTheUsedUpString) {
+TEST(Lists, SplitListEmptyListContinuesTheUsedUpString) {
   TokenReader reader;
   ItemArray items;
   DoSplit(reader, items, "a,b,c");
@@ -71,7 +71,7 @@ TEST(SplitList, EmptyListContinuesTheUsedUpString) {
   EXPECT_EQ(items[2], "b") << "elements above the count are kept";
 }
 
-TEST(SplitList, ShorterSplitKeepsHigherElements) {
+TEST(Lists, SplitListShorterSplitKeepsHigherElements) {
   TokenReader reader;
   ItemArray items;
   DoSplit(reader, items, "1,2,3,4,5");
@@ -83,7 +83,7 @@ TEST(SplitList, ShorterSplitKeepsHigherElements) {
   EXPECT_EQ(items[5], "5");
 }
 
-TEST(SplitList, MoreTokensThanRoomStoresTwentyAndReadsToTheEnd) {
+TEST(Lists, SplitListMoreTokensThanRoomStoresTwentyAndReadsToTheEnd) {
   std::string list;
   for (int i = 1; i <= 25; ++i) list += "item" + std::to_string(i) + (i == 23 ? "-longest," : ",");
   TokenReader reader;
@@ -98,7 +98,7 @@ TEST(SplitList, MoreTokensThanRoomStoresTwentyAndReadsToTheEnd) {
   EXPECT_TRUE(reader.NextToken("", ",").empty());
 }
 
-TEST(NextToken, RemembersItsPlaceAndStaysUsedUp) {
+TEST(Lists, NextTokenRemembersItsPlaceAndStaysUsedUp) {
   TokenReader reader;
   EXPECT_EQ(reader.NextToken("", ","), "") << "before any string";
   EXPECT_EQ(reader.NextToken("ab,,cd", ","), "ab");

@@ -53,7 +53,7 @@ TEST_P(OverSsh, TheKeysCostTheRestOfThePageAndOneUpdate) {
 }
 
 // The bounds of the queueing relay's tests: the line carries ssh's own bytes too.
-INSTANTIATE_TEST_SUITE_P(Ssh, OverSsh,
+INSTANTIATE_TEST_SUITE_P(SshLink, OverSsh,
                          testing::Values(SshCase{"KeysWhileTheFirstPageArrives", true, 1000, 3000},
                                          SshCase{"KeysAfterThePageSettled", false, 1000, 2500}),
                          [](const testing::TestParamInfo<SshCase>& info) {
