@@ -1,7 +1,6 @@
 // The test's own OpenSSH server: see ssh_server.h.
 #include "support/ssh_server.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,15 +37,15 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// The server's configuration: these keys, this user by key alone, no forwarding, nothing printed
+// The server's configuration: these keys, root by key alone, no forwarding, nothing printed
 // before the command's own output, and none of the user's own files run: HOME is the test's
 // empty folder, where the login shell looks for its start-up files (~/.bashrc and the like).
-std::string Config(const std::string& dir, const std::string& user, bool pam) {
+std::string Config(const std::string& dir, bool pam) {
   std::ostringstream c;
   c << "HostKey " << dir << "/host_key\n"
     << "AuthorizedKeysFile " << dir << "/authorized_keys\n"
     << "PidFile none\n"
-    << "AllowUsers " << user << "\n"
+    << "AllowUsers root\n"
     << "PermitRootLogin prohibit-password\n"
     << "PubkeyAuthentication yes\n"
     << "PasswordAuthentication no\n"
@@ -76,12 +75,14 @@ SshServer::SshServer(std::string slowLine) : slowLine_(std::move(slowLine)) {
   std::string failures;
   for (const bool pam : {false, true}) {
     if (pam && access("/etc/pam.d/sshd", R_OK) != 0) break;
-    std::ofstream(dir_ + "/sshd_config") << Config(dir_, user_, pam);
+    std::ofstream(dir_ + "/sshd_config") << Config(dir_, pam);
+    std::error_code ignored;
+    std::filesystem::remove(dir_ + "/sshd.log", ignored);  // this attempt's log alone
     if (CanLogIn()) {
       problem_.clear();
       return;
     }
-    failures += (pam ? "with PAM: " : "without PAM: ") + problem_;
+    failures += (pam ? "\nwith PAM: " : "without PAM: ") + problem_;
   }
   problem_ = failures;
 }
@@ -108,14 +109,14 @@ bool SshServer::Prepare() {
     problem_ = "no slow line at " + slowLine_;
     return false;
   }
-  const passwd* account = getpwuid(geteuid());
-  if (account == nullptr) {
-    problem_ = "the user running the test has no account";
+  // Run by another user, sshd cannot make the session's pseudo-terminal that user's where the
+  // system gives new ones no tty group (it fails on chown of /dev/pts/n).
+  if (geteuid() != 0) {
+    missing_ = "sshd must run as root here (it logs root in, by key)";
     return false;
   }
-  user_ = account->pw_name;
-  // sshd run by root refuses to start without its privilege separation folder.
-  if (geteuid() == 0 && mkdir("/run/sshd", 0755) != 0 && errno != EEXIST) {
+  // sshd refuses to start without its privilege separation folder.
+  if (mkdir("/run/sshd", 0755) != 0 && errno != EEXIST) {
     problem_ = "cannot make /run/sshd, which sshd needs";
     return false;
   }
@@ -144,13 +145,13 @@ bool SshServer::Prepare() {
 }
 
 bool SshServer::CanLogIn() {
-  std::vector<std::string> args = Client("echo logged in", 0);
-  args[1] = "-T";  // no terminal for the check
+  // With a terminal on the server's side, as the test's own session has.
+  const std::vector<std::string> args = Client("echo logged in", 0);
   HeadlessOptions options;
   options.environment = ClientEnvironment();
   // A guard only: the run ends as soon as the login has worked or failed.
   const HeadlessRun run = RunHeadless(args, "", 60000, options);
-  if (run.Exited(0) && run.out == "logged in\n") return true;
+  if (run.Exited(0) && run.out.starts_with("logged in")) return true;
   problem_ = "ssh cannot log in to the test's sshd (" +
              (run.timedOut ? std::string("still running after 60 s") : DescribeStatus(run.status)) +
              "); ssh's output: " + run.out + run.err + "; sshd's log:\n" + Log();
@@ -194,7 +195,7 @@ std::vector<std::string> SshServer::Client(const std::string& command, int bytes
           "-o",
           "ProxyCommand=/bin/sh -c '" + proxy + "'",
           "-l",
-          user_,
+          "root",
           "tollvan1-test",
           command};
 }

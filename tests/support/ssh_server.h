@@ -2,17 +2,17 @@
 // client's ProxyCommand runs sshd in inetd mode (`sshd -i`) on its own configuration, so there
 // is no port to find, no daemon to wait for and nothing left running, and the server-to-client
 // direction goes through a slow line (tests/tools/slow_line). A throw-away host key and client
-// key in a temporary folder; the user running the test logged in by key only (no password, no
-// keyboard-interactive, no forwarding of any kind).
+// key in a temporary folder; root logged in by key only (no password, no keyboard-interactive,
+// no forwarding of any kind).
 //
 // sshd runs the command with the user's login shell (`shell -c command`), and a shell started by
 // sshd reads the user's start-up files (bash reads ~/.bashrc when SSH_CLIENT is set; root's here
 // runs pyenv, which takes a lock and so serialises concurrent logins). The configuration sets
 // HOME to an empty folder of the test's own and forbids ~/.ssh/rc and ~/.ssh/environment, so
 // that none of the user's files runs; the client's environment names /bin/sh as the shell that
-// runs the ProxyCommand. Touches processes, a temporary folder and, when it is missing and the
-// test runs as root, sshd's privilege separation folder (/run/sshd, which the Debian package
-// makes at boot); nothing else.
+// runs the ProxyCommand. Touches processes, a temporary folder and, when it is missing, sshd's
+// privilege separation folder (/run/sshd, which the Debian package makes at boot); nothing
+// else.
 #pragma once
 
 #include <string>
@@ -29,7 +29,9 @@ class SshServer {
   SshServer(const SshServer&) = delete;
   SshServer& operator=(const SshServer&) = delete;
 
-  // A program the test needs and that is not installed: the test is skipped, saying which.
+  // What the test needs and does not have here: a program that is not installed, or root (as
+  // another user sshd cannot give the session a terminal everywhere). The test is skipped,
+  // saying which.
   const std::string& Missing() const { return missing_; }
   // Why the server cannot be used (it could not be set up, or the login failed), with sshd's
   // log: the test fails with it. Empty when the login worked.
@@ -51,7 +53,6 @@ class SshServer {
   std::string missing_;
   std::string problem_;
   std::string dir_;
-  std::string user_;
   std::string slowLine_;
   std::string sshd_, ssh_, keygen_;
 };
