@@ -145,14 +145,15 @@ bool SshServer::Prepare() {
 }
 
 bool SshServer::CanLogIn() {
-  // With a terminal on the server's side, as the test's own session has.
-  const std::vector<std::string> args = Client("echo logged in", 0);
+  // With a terminal on the server's side, as the test's own session has; the login shell
+  // says where HOME is, which must be the test's empty folder.
+  const std::vector<std::string> args = Client("echo \"logged in at $HOME\"", 0);
   HeadlessOptions options;
   options.environment = ClientEnvironment();
   // A guard only: the run ends as soon as the login has worked or failed.
   const HeadlessRun run = RunHeadless(args, "", 60000, options);
-  if (run.Exited(0) && run.out.starts_with("logged in")) return true;
-  problem_ = "ssh cannot log in to the test's sshd (" +
+  if (run.Exited(0) && run.out.starts_with("logged in at " + dir_ + "/home\r\n")) return true;
+  problem_ = "the login to the test's sshd failed, or its HOME is not the empty folder (" +
              (run.timedOut ? std::string("still running after 60 s") : DescribeStatus(run.status)) +
              "); ssh's output: " + run.out + run.err + "; sshd's log:\n" + Log();
   return false;

@@ -40,7 +40,7 @@ TEST_P(OverSsh, TheKeysCostTheRestOfThePageAndOneUpdate) {
   const SshCase& c = GetParam();
   SshServer server(SLOW_LINE_PATH);
   if (!server.Missing().empty()) GTEST_SKIP() << server.Missing();
-  ASSERT_EQ(server.Problem(), "");
+  ASSERT_TRUE(server.Problem().empty()) << server.Problem();
   PtyOptions options = Options(kProgram);
   options.argv = server.Client(kProgram, kLine);
   for (const std::string& change : SshServer::ClientEnvironment()) {
