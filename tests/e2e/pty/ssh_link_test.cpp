@@ -47,8 +47,10 @@ TEST_P(OverSsh, TheKeysCostTheRestOfThePageAndOneUpdate) {
     options.environment.push_back(change);
   }
   PtyProgram client(options);
-  const testing_support::TypingFigures f =
-      TypeOverLink(FarEndOf(client), TypingOf(c.whileArriving));
+  // ssh hands the page on a packet at a time: the keys begin once the page has begun.
+  testing_support::Typing typing = TypingOf(c.whileArriving);
+  typing.fromPageStart = true;
+  const testing_support::TypingFigures f = TypeOverLink(FarEndOf(client), typing);
   ExpectWithin(f, c.whileArriving, c.extraBytes, c.extraMs);
 
   // The exit entry ends the program, and with it the session: ssh's own status.
