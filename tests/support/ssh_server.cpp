@@ -109,8 +109,8 @@ bool SshServer::Prepare() {
     problem_ = "no slow line at " + slowLine_;
     return false;
   }
-  // Run by another user, sshd cannot make the session's pseudo-terminal that user's where the
-  // system gives new ones no tty group (it fails on chown of /dev/pts/n).
+  // Run by another user, sshd logs in only that user, and cannot give the session a terminal
+  // where new pseudo-terminals do not get the tty group (its chown of /dev/pts/n is refused).
   if (geteuid() != 0) {
     missing_ = "sshd must run as root here (it logs root in, by key)";
     return false;
