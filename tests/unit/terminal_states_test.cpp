@@ -1,14 +1,16 @@
 // The terminal layer's states on a simulated terminal and simulated time: the too-small notice,
-// settings changed behind the program's back, sizes that change and come straight back, and the
-// failure report's wait.
+// settings changed behind the program's back, sizes that change and come straight back, the
+// failure report's wait, the run's line settings for each source of keys, piped keys, and a stop
+// and its continue.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <functional>
 #include <string>
 
-#include "e2e/terminal_checks.h"
-#include "unit/simulated_run.h"
+#include "simulated_run.h"
+#include "support/page_checks.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -24,13 +26,12 @@ SimSetup Sized(int cols, int rows) {
 
 // ---- The too-small notice -------------------------------------------------------------------
 
-TEST(SimulatedTooSmall, KeysAreDroppedAndCtrlCEndsTheProgram) {
+TEST(TerminalStates, TooSmallDropsKeysAndCtrlCEndsTheProgram) {
   SimulatedSystem sys(Sized(70, 20));
   sys.Type(500, "E\r\x1b[B");
   sys.Type(1000, "\x03");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   EXPECT_GE(o.endedMs, 1000) << "a key other than Ctrl-C ended it";
   const std::string shown = sys.Taken().substr(0, sys.TakenBy(999));
   EXPECT_NE(
@@ -44,13 +45,12 @@ TEST(SimulatedTooSmall, KeysAreDroppedAndCtrlCEndsTheProgram) {
   EXPECT_EQ(testing_support::GiveBackProblem(sys.Taken()), "");
 }
 
-TEST(SimulatedTooSmall, GrowingShowsTheWholePage) {
+TEST(TerminalStates, TooSmallThenGrowingShowsTheWholePage) {
   SimulatedSystem sys(Sized(70, 20));
   sys.Resize(1000, 80, 25);
   sys.Type(2000, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   EXPECT_TRUE(
       testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1999)))));
 }
@@ -99,14 +99,13 @@ void Canonical(termios& t) {
 
 // Another program puts the keyboard back in line mode: a signal is still acted on at once, and the
 // program's own settings are back within a quiet moment, so that keys work again.
-TEST(SimulatedSettingsChanged, SignalsAreActedOnAndTheSettingsComeBack) {
+TEST(TerminalStates, SettingsChangedBehindItsBackComeBackAndSignalsAreActedOn) {
   {
     SimulatedSystem sys({});
     sys.ChangeSettings(1000, Canonical);
     sys.Signal(1500, SIGTERM);
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.signal, SIGTERM) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, BySignal(SIGTERM)));
     EXPECT_LE(o.endedMs, 1600);
   }
   {
@@ -114,8 +113,7 @@ TEST(SimulatedSettingsChanged, SignalsAreActedOnAndTheSettingsComeBack) {
     sys.ChangeSettings(1000, Canonical);
     sys.Type(3500, "E");
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.status, 0) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0)));
     EXPECT_LE(o.endedMs, 3600);
   }
 }
@@ -132,18 +130,17 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SimulatedSizes : public testing::TestWithParam<SizeCase> {};
+class Sizes : public testing::TestWithParam<SizeCase> {};
 
 // A size set by the kernel repaints the whole page even when it came straight back (a terminal
 // that drops cells when it narrows has lost them); a SIGWINCH sent by kill with no new size sends
 // nothing.
-TEST_P(SimulatedSizes, RepaintOnlyWhenTheSizeWasSet) {
+TEST_P(Sizes, RepaintOnlyWhenTheSizeWasSet) {
   SimulatedSystem sys({});
   GetParam().script(sys);
   sys.Type(3000, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   const std::size_t from = sys.TakenBy(999);
   const std::string between = sys.Taken().substr(from, sys.TakenBy(2999) - from);
   if (GetParam().repaints) {
@@ -156,7 +153,7 @@ TEST_P(SimulatedSizes, RepaintOnlyWhenTheSizeWasSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedSizes,
+    TerminalStates, Sizes,
     testing::Values(SizeCase{"NarrowerAndBack",
                              [](SimulatedSystem& s) {
                                s.Resize(1000, 79, 25);
@@ -190,15 +187,14 @@ void FailAtOnce(console::Console& con) {
 
 // The report, then the wait for one key: keys typed before it are thrown away, resizes neither
 // end the wait nor make it spin, and the key that ends it is consumed, not left for the shell.
-TEST(SimulatedFailureReport, WaitsForOneKeyAndConsumesIt) {
+TEST(TerminalStates, FailureReportWaitsForOneKeyAndConsumesIt) {
   SimulatedSystem sys({});
   sys.Type(10, "x");
   sys.Resize(1000, 100, 30);
   sys.Resize(1100, 80, 25);
   sys.Type(2000, "\x1b[A");
   const Outcome o = RunOn(sys, FailAtOnce);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 255) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(255)));
   EXPECT_GE(o.endedMs, 2000);
   EXPECT_LE(o.endedMs, 2200);
   EXPECT_NE(sys.Taken().find("Illegal function call in module TOLLVAN1 at address "),
@@ -210,13 +206,12 @@ TEST(SimulatedFailureReport, WaitsForOneKeyAndConsumesIt) {
 }
 
 // With standard output elsewhere the report goes there, and nothing waits.
-TEST(SimulatedFailureReport, ToARedirectedOutputWithoutAWait) {
+TEST(TerminalStates, FailureReportToARedirectedOutputWithoutAWait) {
   SimSetup setup;
   setup.stdoutIsTerminal = false;
   SimulatedSystem sys(setup);
   const Outcome o = RunOn(sys, FailAtOnce);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 255) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(255)));
   EXPECT_EQ(sys.Stdout().substr(0, 22), "\nIllegal function call");
   EXPECT_EQ(sys.Stdout().find("Hit any key"), std::string::npos);
   EXPECT_LE(o.endedMs, 500);
@@ -224,7 +219,7 @@ TEST(SimulatedFailureReport, ToARedirectedOutputWithoutAWait) {
 
 // The report on the display, with the keys from elsewhere (so no wait for a key): its flush waits
 // its 400 ms for a stalled terminal and no longer, and on a slow one it gets the whole report out.
-TEST(SimulatedFailureReport, FlushWaitsItsTimeAndNoLonger) {
+TEST(TerminalStates, FailureReportFlushWaitsItsTimeAndNoLonger) {
   SimSetup setup;
   setup.input = SimSetup::Input::kPipe;
   {
@@ -232,8 +227,7 @@ TEST(SimulatedFailureReport, FlushWaitsItsTimeAndNoLonger) {
     SimulatedSystem sys(setup);
     sys.Stall(0);
     const Outcome o = RunOn(sys, FailAtOnce);
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.status, 255) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(255)));
     EXPECT_GE(o.endedMs, 400);
     EXPECT_LE(o.endedMs, 1000);
   }
@@ -241,14 +235,9 @@ TEST(SimulatedFailureReport, FlushWaitsItsTimeAndNoLonger) {
   setup.kernelCapacity = 64;
   SimulatedSystem sys(setup);
   const Outcome o = RunOn(sys, FailAtOnce);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 255) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(255)));
   EXPECT_NE(sys.Delivered().find("at address "), std::string::npos) << "the report was cut short";
 }
-
-}  // namespace
-
-namespace {
 
 // ---- The line settings, whatever the keys' source -------------------------------------------
 
@@ -260,7 +249,7 @@ bool Has(tcflag_t flags, tcflag_t bit) {
 // come from a pipe or another terminal quiet (no echo, no line editing, Ctrl-C still a signal)
 // with the renderer's output settings; a VTIME another program left cleared. Everything as found
 // at the end.
-TEST(SimulatedSettings, RunSettingsForEachSourceOfKeys) {
+TEST(TerminalStates, RunSettingsForEachSourceOfKeys) {
   struct Case {
     const char* name;
     SimSetup::Input input;
@@ -283,8 +272,7 @@ TEST(SimulatedSettings, RunSettingsForEachSourceOfKeys) {
       running = sys.KeyboardSettings();
       display = sys.DisplaySettings();
     });
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.status, 0) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0)));
     const bool sameTerminal = c.input == SimSetup::Input::kTerminal;
     const termios& shown = sameTerminal ? running : display;
     EXPECT_FALSE(Has(shown.c_oflag, OPOST)) << "the display's output is processed";
@@ -305,7 +293,7 @@ TEST(SimulatedSettings, RunSettingsForEachSourceOfKeys) {
 
 // A frame held for the terminal's answer goes once the answer comes, without waiting for the
 // next byte of input; and while nothing comes the program sleeps in one wait.
-TEST(SimulatedPipedKeys, AHeldFrameGoesAtTheAnswerAndIdleMeansOneWait) {
+TEST(TerminalStates, PipedKeysAHeldFrameGoesAtTheAnswerAndIdleMeansOneWait) {
   SimSetup setup;
   setup.input = SimSetup::Input::kPipe;
   setup.answerDelayMs = 300;
@@ -313,8 +301,7 @@ TEST(SimulatedPipedKeys, AHeldFrameGoesAtTheAnswerAndIdleMeansOneWait) {
   sys.Type(1000, "b");  // the confirmation line, held while the page's answer is on its way
   sys.Type(61000, " E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   const testing_support::ModelTerminal soon =
       testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1500)));
   EXPECT_NE(soon.RowText(18).find("You selected B"), std::string::npos)
@@ -324,9 +311,27 @@ TEST(SimulatedPipedKeys, AHeldFrameGoesAtTheAnswerAndIdleMeansOneWait) {
 
 // ---- Stops ----------------------------------------------------------------------------------
 
+// A stop gives the terminal back below the picture; the continue brings the whole page again,
+// once, and nothing more is sent while nothing changes.
+TEST(TerminalStates, ContinueRepaintsThePageOnce) {
+  SimulatedSystem sys({});
+  sys.Signal(500, SIGTSTP);
+  sys.Continue(2000);
+  sys.Type(9000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
+  EXPECT_EQ(sys.Stops(), 1);
+  const std::size_t from = sys.TakenBy(1999);
+  const std::string untilTheKey = sys.Taken().substr(from, sys.TakenBy(8999) - from);
+  EXPECT_EQ(Occurrences(untilTheKey, "\x1b[2J"), 1u)
+      << "whole pages between the continue and the key";
+  EXPECT_TRUE(
+      testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
+}
+
 // The picture left while stopped is the last one: a key whose frame the pacer still held when the
 // stop came is on it.
-TEST(SimulatedStop, ThePictureLeftIsTheLastOne) {
+TEST(TerminalStates, StopLeavesTheLastPicture) {
   SimSetup setup;
   setup.answerDelayMs = 300;
   SimulatedSystem sys(setup);
@@ -336,8 +341,7 @@ TEST(SimulatedStop, ThePictureLeftIsTheLastOne) {
   sys.Continue(2000);
   sys.Type(3000, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   // Read on a terminal of 26 rows: the shell's line below the page does not scroll it.
   const testing_support::ModelTerminal stopped =
       testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1999)), 80, 26);

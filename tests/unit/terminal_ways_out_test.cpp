@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "e2e/terminal_checks.h"
-#include "unit/simulated_run.h"
+#include "simulated_run.h"
+#include "support/model_terminal.h"
+#include "support/page_checks.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -19,16 +22,11 @@ using namespace simulated;
 using Setup = SimulatedSystem::Setup;
 using Call = SimulatedSystem::Call;
 
-struct Expected {
-  int status = -1;  // the exit status, -1 when it ends by a signal
-  int signal = 0;
-};
-
 struct WayOutCase {
   const char* name;
   Setup setup;
   std::function<void(SimulatedSystem&)> script;
-  Expected end;
+  End end;
   std::int64_t withinMs;      // simulated time from the start
   bool terminalGone = false;  // nothing can be given back to a terminal that hung up
 };
@@ -45,24 +43,19 @@ Setup Piped() {
 
 std::vector<WayOutCase> WayOutCases() {
   return {
-      {"ExitEntry", {}, [](SimulatedSystem& s) { s.Type(500, "E"); }, {0, 0}, 1000},
-      {"Sigterm", {}, [](SimulatedSystem& s) { s.Signal(500, SIGTERM); }, {-1, SIGTERM}, 1000},
-      {"Sigint", {}, [](SimulatedSystem& s) { s.Signal(500, SIGINT); }, {-1, SIGINT}, 1000},
-      {"Sighup", {}, [](SimulatedSystem& s) { s.Signal(500, SIGHUP); }, {-1, SIGHUP}, 1000},
-      {"HangUp", {}, [](SimulatedSystem& s) { s.HangUp(500); }, {-1, SIGHUP}, 1000, true},
-      {"EndOfPipedKeys",
-       Piped(),
+      {"ExitEntry", {}, [](SimulatedSystem& s) { s.Type(500, "E"); }, Exit(0), 1000},
+      {"Sigterm", {}, [](SimulatedSystem& s) { s.Signal(500, SIGTERM); }, BySignal(SIGTERM), 1000},
+      {"Sigint", {}, [](SimulatedSystem& s) { s.Signal(500, SIGINT); }, BySignal(SIGINT), 1000},
+      {"Sighup", {}, [](SimulatedSystem& s) { s.Signal(500, SIGHUP); }, BySignal(SIGHUP), 1000},
+      {"HangUp", {}, [](SimulatedSystem& s) { s.HangUp(500); }, BySignal(SIGHUP), 1000, true},
+      {"EndOfPipedKeys", Piped(),
        [](SimulatedSystem& s) {
          s.Type(0, "A");
          s.EndInput(500);
        },
-       {0, 0},
-       1000},
-      {"SigtermWithPipedKeys",
-       Piped(),
-       [](SimulatedSystem& s) { s.Signal(500, SIGTERM); },
-       {-1, SIGTERM},
-       1000},
+       Exit(0), 1000},
+      {"SigtermWithPipedKeys", Piped(), [](SimulatedSystem& s) { s.Signal(500, SIGTERM); },
+       BySignal(SIGTERM), 1000},
       {"StopThenContinue",
        {},
        [](SimulatedSystem& s) {
@@ -70,7 +63,7 @@ std::vector<WayOutCase> WayOutCases() {
          s.Continue(2000);
          s.Type(3000, "E");
        },
-       {0, 0},
+       Exit(0),
        3500},
       {"TerminatedWhileStopped",
        {},
@@ -79,7 +72,7 @@ std::vector<WayOutCase> WayOutCases() {
          s.Signal(1000, SIGTERM);
          s.Continue(2000);
        },
-       {-1, SIGTERM},
+       BySignal(SIGTERM),
        2500},
       // A paste that has begun when the program ends: its rest is read and dropped.
       {"PasteInProgressAtTheEnd",
@@ -88,7 +81,7 @@ std::vector<WayOutCase> WayOutCases() {
          s.Type(500, "E\x1b[200~pasted");
          s.Type(600, " text\x1b[201~");
        },
-       {0, 0},
+       Exit(0),
        1500},
       // The terminal answers 50 ms after each request: the answer to the last frame's request
       // is read at the end, not left for the shell.
@@ -103,24 +96,18 @@ std::vector<WayOutCase> WayOutCases() {
          s.Type(600, " ");
          s.Type(601, "E");
        },
-       {0, 0},
-       1500},
+       Exit(0), 1500},
   };
 }
 
-class SimulatedWayOut : public testing::TestWithParam<WayOutCase> {};
+class WayOut : public testing::TestWithParam<WayOutCase> {};
 
-TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
+TEST_P(WayOut, GivesTheTerminalBack) {
   const WayOutCase& c = GetParam();
   SimulatedSystem sys(c.setup);
   c.script(sys);
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  if (c.end.status >= 0) {
-    EXPECT_EQ(o.status, c.end.status) << Describe(o);
-  } else {
-    EXPECT_EQ(o.signal, c.end.signal) << Describe(o);
-  }
+  ASSERT_TRUE(EndedAs(o, c.end));
   EXPECT_LE(o.endedMs, c.withinMs);
   EXPECT_EQ(sys.SignalsCaught(), 0) << "the handlers found are not back";
   EXPECT_FALSE(sys.CrashUndoArmed());
@@ -132,29 +119,8 @@ TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
   EXPECT_TRUE(screen.Ok()) << testing::PrintToString(screen.Errors());
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, SimulatedWayOut, testing::ValuesIn(WayOutCases()),
+INSTANTIATE_TEST_SUITE_P(TerminalWaysOut, WayOut, testing::ValuesIn(WayOutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// ---- Stops ------------------------------------------------------------------------------------
-
-// A stop gives the terminal back below the picture; the continue brings the whole page again,
-// once, and nothing more is sent while nothing changes.
-TEST(SimulatedStop, ContinuingRepaintsThePageOnce) {
-  SimulatedSystem sys({});
-  sys.Signal(500, SIGTSTP);
-  sys.Continue(2000);
-  sys.Type(9000, "E");
-  const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
-  EXPECT_EQ(sys.Stops(), 1);
-  const std::size_t from = sys.TakenBy(1999);
-  const std::string untilTheKey = sys.Taken().substr(from, sys.TakenBy(8999) - from);
-  EXPECT_EQ(Occurrences(untilTheKey, "\x1b[2J"), 1u)
-      << "whole pages between the continue and the key";
-  EXPECT_TRUE(
-      testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
-}
 
 // ---- Refused starts ---------------------------------------------------------------------------
 
@@ -168,22 +134,21 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SimulatedRefusal : public testing::TestWithParam<RefusedCase> {};
+class RefusedStart : public testing::TestWithParam<RefusedCase> {};
 
 // Refused: the reason named, nothing sent to the terminal, no setting changed, no handler left.
-TEST_P(SimulatedRefusal, NamesTheReasonAndChangesNothing) {
+TEST_P(RefusedStart, NamesTheReasonAndChangesNothing) {
   const RefusedCase& c = GetParam();
   SimulatedSystem sys(c.setup);
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.refused, c.reason);
+  ASSERT_TRUE(EndedAs(o, Refusal(c.reason)));
   EXPECT_EQ(sys.Taken(), "");
   EXPECT_EQ(testing_support::SettingsProblem(sys.OriginalSettings(), sys.KeyboardSettings()), "");
   EXPECT_EQ(sys.SignalsCaught(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedRefusal,
+    TerminalWaysOut, RefusedStart,
     testing::Values(
         RefusedCase{"WriteOnlyInput",
                     [] {
@@ -220,73 +185,59 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailingCase {
   const char* name;
   std::function<void(SimulatedSystem&)> script;
-  const char* refused;  // the message; empty when it ends otherwise
-  Expected end;         // when it is not refused
+  End end;  // refused with a message, or ended otherwise
 };
 
 void PrintTo(const FailingCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SimulatedFailingCall : public testing::TestWithParam<FailingCase> {};
+class FailingCall : public testing::TestWithParam<FailingCase> {};
 
 // A call that fails for good takes the failure path: the terminal given back, a message, a
 // status; never a loop that spins or a read that blocks. A call cut short by a signal is made
 // again.
-TEST_P(SimulatedFailingCall, TakesTheFailurePath) {
+TEST_P(FailingCall, TakesTheFailurePath) {
   const FailingCase& c = GetParam();
   SimulatedSystem sys({});
   c.script(sys);
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.refused, c.refused) << Describe(o);
-  if (*c.refused == '\0' && c.end.status >= 0) {
-    EXPECT_EQ(o.status, c.end.status) << Describe(o);
-  }
-  if (*c.refused == '\0') {
-    EXPECT_EQ(o.signal, c.end.signal) << Describe(o);
-  }
+  ASSERT_TRUE(EndedAs(o, c.end));
   EXPECT_EQ(testing_support::SettingsProblem(sys.OriginalSettings(), sys.KeyboardSettings()), "");
   EXPECT_EQ(sys.SignalsCaught(), 0);
   EXPECT_LT(sys.MostCallsAtOnce(), 200u) << "spins";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedFailingCall,
+    TerminalWaysOut, FailingCall,
     testing::Values(FailingCase{"PollFailsForGood",
                                 [](SimulatedSystem& s) { s.Fail(Call::kPoll, -EBADF, 1000); },
-                                "cannot wait for keys: Bad file descriptor",
-                                {}},
+                                Refusal("cannot wait for keys: Bad file descriptor")},
                     FailingCase{"KeyboardReadFails",
                                 [](SimulatedSystem& s) {
                                   s.Fail(Call::kRead, -EBADF, 1000);
                                   s.Type(1000, "b");
                                 },
-                                "cannot read the keyboard: Bad file descriptor",
-                                {}},
+                                Refusal("cannot read the keyboard: Bad file descriptor")},
                     FailingCase{
                         "SettingsCannotBeSet",
                         [](SimulatedSystem& s) { s.Fail(Call::kSetSettings, -EACCES, 0, 1); },
-                        "cannot set the terminal's line settings: Permission denied",
-                        {}},
+                        Refusal("cannot set the terminal's line settings: Permission denied")},
                     FailingCase{"OutputCannotBeMadeNonBlocking",
                                 [](SimulatedSystem& s) { s.Fail(Call::kSetStatusFlags, -EINVAL); },
-                                "cannot make the terminal's output wait for nothing",
-                                {}},
+                                Refusal("cannot make the terminal's output wait for nothing")},
                     FailingCase{"SettingsInterruptedTwice",
                                 [](SimulatedSystem& s) {
                                   s.Fail(Call::kSetSettings, -EINTR, 0, 2);
                                   s.Type(500, "E");
                                 },
-                                "",
-                                {0, 0}},
+                                Exit(0)},
                     FailingCase{"TheDisplayGoesAway",
                                 [](SimulatedSystem& s) {
                                   s.Fail(Call::kWrite, -EIO, 1000);
                                   s.Type(1000, "b");
                                 },
-                                "",
-                                {-1, SIGHUP}}),
+                                BySignal(SIGHUP)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

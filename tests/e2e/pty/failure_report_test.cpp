@@ -52,9 +52,9 @@ void PrintTo(const ReportCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FailureReport : public ProgramInPty, public testing::WithParamInterface<ReportCase> {};
+class ReportEnd : public ProgramInPty, public testing::WithParamInterface<ReportCase> {};
 
-TEST_P(FailureReport, EndsWith255AndGivesTheTerminalBack) {
+TEST_P(ReportEnd, EndsWith255AndGivesTheTerminalBack) {
   const ReportCase& c = GetParam();
   PtyOptions options = Options(kFailProbe);
   options.output = c.output;
@@ -106,7 +106,7 @@ TEST_P(FailureReport, EndsWith255AndGivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WaysOut, FailureReport,
+    FailureReport, ReportEnd,
     testing::Values(ReportCase{"OnTheTerminal", PtyOptions::Output::kTerminal},
                     ReportCase{"OnTheTerminalEndedBySigterm", PtyOptions::Output::kTerminal,
                                SIGTERM},
@@ -166,7 +166,7 @@ TEST_P(ReportWait, KeysTypedBeforeTheWaitAreDiscarded) {
   ExpectEnd(255, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysOut, ReportWait,
+INSTANTIATE_TEST_SUITE_P(FailureReport, ReportWait,
                          testing::Values(TypedAheadCase{"BeforeTheReport", true},
                                          TypedAheadCase{"DuringThePause", false}),
                          [](const testing::TestParamInfo<TypedAheadCase>& info) {

@@ -58,7 +58,7 @@ bool Alive(pid_t pid) {
 // Started from bash, stopped from outside, put in the background (where its change of the
 // settings stops it again) and brought back with fg: the whole page comes back in raw mode, keys
 // work, and E ends it. bash keeps job control throughout.
-TEST(JobControl, StoppedThenBackgroundThenForegroundComesBackWhole) {
+TEST(Hardening, JobControlStoppedThenBackgroundThenForegroundComesBackWhole) {
   PtyOptions options;
   options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
   options.environment = {"PS1=bash$ ", "TERM=xterm"};
@@ -108,7 +108,7 @@ TEST(JobControl, StoppedThenBackgroundThenForegroundComesBackWhole) {
 
 // Signals blocked in the mask the program inherits are unblocked for those it handles: a resize
 // is still measured, SIGTERM still ends it, SIGCONT still puts the settings back.
-TEST(InheritedSignals, BlockedOnesAreHandled) {
+TEST(Hardening, InheritedBlockedSignalsAreHandled) {
   {
     PtyOptions options = Options(kProgram);
     options.blocked = {SIGWINCH, SIGTERM, SIGCONT};
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 // With the keys from a pipe the display still runs with the renderer's output settings, whatever
 // stty left (a carriage return for each line feed, upper-casing): the page is drawn right, and the
 // settings are given back as found.
-TEST(PipedKeys, TheUsersOutputSettingsDoNotSpoilThePage) {
+TEST(Hardening, PipedKeysTheUsersOutputSettingsDoNotSpoilThePage) {
   PtyOptions options;
   options.argv = {"/bin/sh", "-c", "stty ocrnl olcuc onlcr </dev/tty; exec \"$0\"", kProgram};
   options.keysFromPipe = true;
@@ -247,7 +247,7 @@ namespace {
 
 // --no-mouse leaves the mouse to the terminal: its modes never go on, and the program otherwise
 // runs as without it; without the option they go on at the start and off at the end.
-TEST(MouseOption, NoMouseLeavesTheMouseToTheTerminal) {
+TEST(Hardening, NoMouseOptionLeavesTheMouseToTheTerminal) {
   for (const bool noMouse : {true, false}) {
     SCOPED_TRACE(noMouse ? "--no-mouse" : "no option");
     PtyOptions options = Options(kProgram);
@@ -269,7 +269,7 @@ namespace {
 // The mouse's reports as a terminal sends them (SGR, modes 1000 and 1006) typed into the
 // pseudo-terminal: a click on an entry chooses it, a click continues at the prompt, the wheel
 // moves the bar.
-TEST(MouseInAPty, ClicksAndTheWheel) {
+TEST(Hardening, MouseClicksAndTheWheel) {
   PtyProgram p(Options(kProgram));
   ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
   auto shows = [&p](int row, const std::string& text) {

@@ -15,7 +15,7 @@ namespace {
 
 // The program started, its first picture awaited: the desktop with the Main Menu, the bar on
 // the first entry, the cursor hidden.
-class ProgramInTmux : public ::testing::Test {
+class Menu : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmux_.started());
@@ -31,12 +31,12 @@ class ProgramInTmux : public ::testing::Test {
   TmuxSession tmux_{{TOLLVAN1_PATH}};
 };
 
-TEST_F(ProgramInTmux, StartsWithTheMainMenuOnTheDesktop) {
+TEST_F(Menu, StartsWithTheMainMenuOnTheDesktop) {
   // SetUp has compared all 2000 cells; the program is still running, waiting for a key.
   EXPECT_FALSE(tmux_.Exited());
 }
 
-TEST_F(ProgramInTmux, DownAndUpMoveTheBarRoundTheEntries) {
+TEST_F(Menu, DownAndUpMoveTheBarRoundTheEntries) {
   struct Step {
     const char* key;
     int bar;
@@ -76,7 +76,7 @@ TEST_P(ColoursInTmux, StartUpPictureAndBarInTheProfilesColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    E2e, ColoursInTmux,
+    Menu, ColoursInTmux,
     ::testing::Values(
         ProfileCase{"SixteenColours", {"screen", ""}, console::render::ColourProfile::k16},
         ProfileCase{"Table256", {"tmux-256color", ""}, console::render::ColourProfile::k256},
@@ -98,7 +98,7 @@ void PrintTo(const ChoiceCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Choice : public ProgramInTmux, public ::testing::WithParamInterface<ChoiceCase> {};
+class Choice : public Menu, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(Choice, ShowsTheConfirmationThenTheMainMenuAgain) {
   const ChoiceCase& c = GetParam();
@@ -118,7 +118,7 @@ TEST_P(Choice, ShowsTheConfirmationThenTheMainMenuAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    E2e, Choice,
+    Menu, Choice,
     ::testing::Values(
         ChoiceCase{"LowerCaseB", {"b"}, false, "B - Update - Search Parts", 21, "Down"},
         ChoiceCase{"UpperCaseC", {"C"}, false, "C - Print Parts List", 24, "x"},
@@ -139,7 +139,7 @@ void PrintTo(const ExitCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Exit : public ProgramInTmux, public ::testing::WithParamInterface<ExitCase> {};
+class Exit : public Menu, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(Exit, ClearsTheScreenShowsTheCursorAndEndsWithStatusZero) {
   const ExitCase& c = GetParam();
@@ -153,7 +153,7 @@ TEST_P(Exit, ClearsTheScreenShowsTheCursorAndEndsWithStatusZero) {
                                   Cursor{0, 0, true}));
 }
 
-INSTANTIATE_TEST_SUITE_P(E2e, Exit,
+INSTANTIATE_TEST_SUITE_P(Menu, Exit,
                          ::testing::Values(ExitCase{"ByHotkey", {}, 1, "e"},
                                            ExitCase{"ByEnterOnTheLastEntry", {"Up"}, 5, "Enter"}),
                          [](const ::testing::TestParamInfo<ExitCase>& info) {
@@ -228,7 +228,7 @@ std::string SentenceAndCommand() {
   return text + "touch @/leaked\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(E2e, Paste,
+INSTANTIATE_TEST_SUITE_P(Menu, Paste,
                          ::testing::Values(PasteCase{"Words", "hello world"},
                                            PasteCase{"AHotkeyFirst", "bread"},
                                            PasteCase{"ASentenceAndACommand", SentenceAndCommand()}),

@@ -47,9 +47,9 @@ void PrintTo(const Script& s, std::ostream* os) {
   *os << s.name;
 }
 
-class Piped : public ::testing::TestWithParam<Script> {};
+class Keys : public ::testing::TestWithParam<Script> {};
 
-TEST_P(Piped, HeadlessEndsWithStatusZeroAndWritesNothing) {
+TEST_P(Keys, HeadlessEndsWithStatusZeroAndWritesNothing) {
   TempDir dir;
   WriteFile(dir / "keys", GetParam().keys);
   HeadlessOptions options;
@@ -60,7 +60,7 @@ TEST_P(Piped, HeadlessEndsWithStatusZeroAndWritesNothing) {
   EXPECT_EQ(run.out, "");
 }
 
-TEST_P(Piped, OnATerminalLeavesTheScreenWhereTheScriptEnded) {
+TEST_P(Keys, OnATerminalLeaveTheScreenWhereTheScriptEnded) {
   const Script& script = GetParam();
   TempDir dir;
   WriteFile(dir / "keys", script.keys);
@@ -81,7 +81,7 @@ TEST_P(Piped, OnATerminalLeavesTheScreenWhereTheScriptEnded) {
       "the cursor shown again"));
 }
 
-INSTANTIATE_TEST_SUITE_P(E2e, Piped, ::testing::ValuesIn(kScripts),
+INSTANTIATE_TEST_SUITE_P(Piped, Keys, ::testing::ValuesIn(kScripts),
                          [](const ::testing::TestParamInfo<Script>& info) {
                            return info.param.name;
                          });
