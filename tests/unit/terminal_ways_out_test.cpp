@@ -135,6 +135,65 @@ TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Terminal, SimulatedWayOut, testing::ValuesIn(WayOutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The end leaves the page as it stands ------------------------------------------------------
+
+struct PageKeptCase {
+  const char* name;
+  bool piped;  // the keys from a pipe, ended by its end; else typed, ended by SIGTERM
+  int rows;
+};
+
+void PrintTo(const PageKeptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SimulatedEndKeepsThePage : public testing::TestWithParam<PageKeptCase> {};
+
+// The end of piped keys and a terminating signal leave every cell as it stood: the cursor goes to
+// the line below the page where the terminal has one, and on a terminal of exactly 25 rows it is
+// shown where the console's cursor is (after "Press any key to continue": row 19, column 53).
+TEST_P(SimulatedEndKeepsThePage, CellsAsTheyStoodAndTheCursorBelowOnlyWhereThereIsRoom) {
+  const PageKeptCase& c = GetParam();
+  SimulatedSystem::Setup setup = c.piped ? Piped() : SimulatedSystem::Setup{};
+  setup.rows = c.rows;
+  SimulatedSystem sys(setup);
+  sys.Type(c.piped ? 0 : 500, "b");
+  if (c.piped) {
+    sys.EndInput(1000);
+  } else {
+    sys.Signal(1000, SIGTERM);
+  }
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  if (c.piped) {
+    EXPECT_EQ(o.status, 0) << Describe(o);
+  } else {
+    EXPECT_EQ(o.signal, SIGTERM) << Describe(o);
+  }
+  const testing_support::ModelTerminal before =
+      testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(999)), 80, c.rows);
+  ASSERT_NE(before.RowText(19).find("Press any key to continue"), std::string::npos)
+      << "not at the prompt before the end";
+  const testing_support::ModelTerminal after = testing_support::Shown(sys.Taken(), 80, c.rows);
+  EXPECT_TRUE(after.Ok()) << after.ErrorText();
+  EXPECT_EQ(testing_support::Difference(before, after), "") << "the end changed the page";
+  EXPECT_TRUE(after.CursorVisible());
+  if (c.rows > 25) {
+    EXPECT_EQ(after.Row(), 26);
+    EXPECT_EQ(after.Col(), 1);
+  } else {
+    EXPECT_EQ(after.Row(), 19);
+    EXPECT_EQ(after.Col(), 53);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SimulatedEndKeepsThePage,
+                         testing::Values(PageKeptCase{"PipedKeysIn25Rows", true, 25},
+                                         PageKeptCase{"PipedKeysIn30Rows", true, 30},
+                                         PageKeptCase{"SigtermIn25Rows", false, 25},
+                                         PageKeptCase{"SigtermIn30Rows", false, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Stops ------------------------------------------------------------------------------------
 
 // A stop gives the terminal back below the picture; the continue brings the whole page again,
