@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "e2e/terminal_checks.h"
@@ -117,6 +118,36 @@ TEST(SimulatedSettingsChanged, SignalsAreActedOnAndTheSettingsComeBack) {
     ASSERT_EQ(o.simulation, "");
     EXPECT_EQ(o.status, 0) << Describe(o);
     EXPECT_LE(o.endedMs, 3600);
+  }
+}
+
+// Another program switches the keyboard's echo on: keys typed meanwhile are echoed over the page
+// and move the terminal's cursor. Once the settings are found changed and put back, the whole
+// page comes again, and every later update lands where it belongs: the screen is the one a run
+// without the echo shows, after the settings came back and after the next key.
+TEST(SimulatedSettingsChanged, EchoSwitchedOnRepaintsThePageWhenPutBack) {
+  auto run = [](bool echo) {
+    auto sys = std::make_unique<SimulatedSystem>(SimSetup{});
+    if (echo) sys->ChangeSettings(1050, [](termios& t) { t.c_lflag |= ECHO; });
+    sys->Type(1100, "xyz");  // no entry of the Main Menu begins with them: nothing happens
+    sys->Type(3000, "\x1b[B");
+    sys->Type(5000, "E");
+    const Outcome o = RunOn(*sys);
+    EXPECT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 0) << Describe(o);
+    return sys;
+  };
+  const std::unique_ptr<SimulatedSystem> plain = run(false);
+  const std::unique_ptr<SimulatedSystem> echoed = run(true);
+  ASSERT_EQ(echoed->Echoed(), "xyz") << "the simulated terminal did not echo";
+  for (const std::int64_t at : {2999, 4999}) {
+    SCOPED_TRACE("at " + std::to_string(at) + " ms");
+    const testing_support::ModelTerminal want =
+        testing_support::Shown(plain->Taken().substr(0, plain->TakenBy(at)));
+    const testing_support::ModelTerminal got =
+        testing_support::Shown(echoed->Taken().substr(0, echoed->TakenBy(at)));
+    EXPECT_TRUE(got.Ok()) << got.ErrorText();
+    EXPECT_EQ(testing_support::Difference(want, got), "");
   }
 }
 
