@@ -86,6 +86,8 @@ class SimulatedSystem final : public console::terminal::System {
   void Continue(std::int64_t atMs);  // the end of the next stop
   // Another program changes the keyboard's settings behind this one's back.
   void ChangeSettings(std::int64_t atMs, std::function<void(termios&)> change);
+  // The test looks at the simulation at that time (what happened so far); nothing changes.
+  void Look(std::int64_t atMs, std::function<void()> look) { At(atMs, std::move(look)); }
   // From atMs on, `times` calls of the kind fail with the -errno (-1 times: every call).
   void Fail(Call call, int error, std::int64_t fromMs = 0, int times = -1);
   // The far side stops taking bytes at atMs, or starts again at its rate.
