@@ -36,6 +36,7 @@ bool IsTerminating(int sig) {
 
 SimulatedSystem::SimulatedSystem(Setup setup) : setup_(std::move(setup)) {
   original_ = Cooked();
+  if (setup_.found) setup_.found(original_);
   settings_[0] = settings_[1] = original_;
 }
 

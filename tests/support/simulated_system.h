@@ -57,6 +57,9 @@ class SimulatedSystem final : public console::terminal::System {
     int cols = 80;
     int rows = 25;
     std::map<std::string, std::string> environment = {{"TERM", "xterm"}};
+    // What the user's stty left before the start, changed from the usual line mode (both the
+    // keyboard's and the display's terminal start so).
+    std::function<void(termios&)> found;
     std::map<std::string, std::string> files;  // path: contents (terminfo entries)
     // The terminal's far side: the bytes a second it takes (0: at once), and how many bytes the
     // kernel holds for it before a write would block.

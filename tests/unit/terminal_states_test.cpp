@@ -287,10 +287,11 @@ bool Has(tcflag_t flags, tcflag_t bit) {
   return (flags & bit) != 0;
 }
 
-// The settings the program runs with, read while it waits: the keyboard raw; a display whose keys
-// come from a pipe or another terminal quiet (no echo, no line editing, Ctrl-C still a signal)
-// with the renderer's output settings; a VTIME another program left cleared. Everything as found
-// at the end.
+// The settings the program runs with, read while the Main Menu waits for a key: the keyboard raw,
+// its reads never waiting (VMIN 0, VTIME 0); a display whose keys come from a pipe or another
+// terminal quiet (no echo, no line editing, Ctrl-C still a signal) with the renderer's output
+// settings; VTIME cleared in both modes although the user's stty left "time 5" (and "min 1").
+// Everything as found at the end.
 TEST(SimulatedSettings, RunSettingsForEachSourceOfKeys) {
   struct Case {
     const char* name;
@@ -306,14 +307,20 @@ TEST(SimulatedSettings, RunSettingsForEachSourceOfKeys) {
     SCOPED_TRACE(c.name);
     SimSetup setup;
     setup.input = c.input;
+    setup.found = [](termios& t) {
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 5;
+    };
     SimulatedSystem sys(setup);
     termios running{};
     termios display{};
-    const Outcome o = RunOn(sys, [&](console::Console& con) {
-      con.Present();
+    sys.Look(1000, [&] {
       running = sys.KeyboardSettings();
       display = sys.DisplaySettings();
     });
+    sys.Type(2000, "E");
+    if (c.input == SimSetup::Input::kPipe) sys.EndInput(2000);
+    const Outcome o = RunOn(sys);
     ASSERT_EQ(o.simulation, "");
     EXPECT_EQ(o.status, 0) << Describe(o);
     const bool sameTerminal = c.input == SimSetup::Input::kTerminal;
@@ -322,13 +329,18 @@ TEST(SimulatedSettings, RunSettingsForEachSourceOfKeys) {
     EXPECT_EQ(shown.c_cc[VTIME], 0);
     if (c.keyboardRaw) {
       EXPECT_FALSE(Has(running.c_lflag, ICANON | ECHO | ISIG)) << "the keyboard is not raw";
+      EXPECT_EQ(running.c_cc[VMIN], 0) << "a read of the keyboard may wait";
+      EXPECT_EQ(running.c_cc[VTIME], 0) << "a read of the keyboard may wait";
     }
     if (!sameTerminal) {
       EXPECT_FALSE(Has(display.c_lflag, ECHO | ICANON)) << "the display echoes";
       EXPECT_TRUE(Has(display.c_lflag, ISIG)) << "Ctrl-C is no signal on the display";
     }
-    EXPECT_EQ(sys.DisplaySettings().c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
-    EXPECT_EQ(sys.KeyboardSettings().c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
+    for (const termios* now : {&sys.DisplaySettings(), &sys.KeyboardSettings()}) {
+      EXPECT_EQ(now->c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
+      EXPECT_EQ(now->c_cc[VMIN], 1) << "not given back";
+      EXPECT_EQ(now->c_cc[VTIME], 5) << "not given back";
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // The program against an unlucky user and a careless parent, in pseudo-terminals the tests make:
 // job control through a real interactive bash (stopped, put in the background, brought back),
 // signals blocked or ignored by the parent, standard input open for writing only, no descriptor
-// left for /dev/tty, and the user's own output settings when the keys come from a pipe.
+// left for /dev/tty, the user's own output settings when the keys come from a pipe, and the
+// user's time setting (VTIME) in both running modes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -239,6 +240,33 @@ TEST(PipedKeys, TheUsersOutputSettingsDoNotSpoilThePage) {
   ASSERT_TRUE(after.has_value());
   EXPECT_NE(after->c_oflag & OCRNL, 0u) << "the user's settings were not given back";
   EXPECT_NE(after->c_oflag & OLCUC, 0u);
+}
+
+// The user's stty left "time 5" (and the usual "min 1"): while the Main Menu waits for a key the
+// program's reads never wait for a byte or a time, the keyboard raw with VMIN 0 and VTIME 0, the
+// display whose keys come from a pipe with VTIME 0; at the end the settings are as found.
+TEST(UsersTimeSetting, ClearedInBothRunningModes) {
+  for (const bool keysFromPipe : {false, true}) {
+    SCOPED_TRACE(keysFromPipe ? "keys from a pipe" : "keys from the terminal");
+    PtyOptions options = Options(kProgram, keysFromPipe);
+    options.argv = {"/bin/sh", "-c", "stty min 1 time 5 </dev/tty; exec \"$0\"", kProgram};
+    PtyProgram p(options);
+    ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+    const std::optional<termios> running = p.Settings();
+    ASSERT_TRUE(running.has_value());
+    EXPECT_EQ(running->c_cc[VTIME], 0);
+    if (!keysFromPipe) {
+      EXPECT_TRUE(RawMode(running));
+      EXPECT_EQ(running->c_cc[VMIN], 0);
+    }
+    p.Keys("E");
+    const Ending ending = p.Finish(5000);
+    EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+    const std::optional<termios> after = p.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->c_cc[VMIN], 1) << "the user's settings were not given back";
+    EXPECT_EQ(after->c_cc[VTIME], 5) << "the user's settings were not given back";
+  }
 }
 
 }  // namespace
