@@ -215,6 +215,29 @@ TEST(SimulatedStop, ContinuingRepaintsThePageOnce) {
       testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
 }
 
+// A SIGCONT without a stop (kill -CONT) while the first page is still queued on a slow terminal:
+// the modes go again after what is queued, whole, and the page comes again; nothing is cut off
+// in the middle of a sequence.
+TEST(SimulatedStop, AContinueWithoutAStopKeepsWhatIsQueued) {
+  SimulatedSystem::Setup setup;
+  setup.takesBytesPerSecond = 960;
+  setup.kernelCapacity = 256;
+  SimulatedSystem sys(setup);
+  sys.Signal(500, SIGCONT);
+  sys.Type(40000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  const std::string& taken = sys.Taken();
+  const std::size_t again = taken.find("\x1b[2J", taken.find("\x1b[2J") + 1);
+  ASSERT_NE(again, std::string::npos) << "the page did not come again";
+  const testing_support::ModelTerminal first = testing_support::Shown(taken.substr(0, again));
+  EXPECT_TRUE(testing_support::WholePage(first)) << "the first page was cut short";
+  EXPECT_TRUE(first.Ok()) << first.ErrorText();
+  const testing_support::ModelTerminal all = testing_support::Shown(sys.Taken());
+  EXPECT_TRUE(all.Ok()) << all.ErrorText();
+}
+
 // ---- Refused starts ---------------------------------------------------------------------------
 
 struct RefusedCase {
