@@ -135,6 +135,51 @@ TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Terminal, SimulatedWayOut, testing::ValuesIn(WayOutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Ways out while input is still arriving --------------------------------------------------
+
+// E, and with it the start of a paste whose end comes 20 or 30 ms later: the program ends as soon
+// as the paste has ended, and nothing of it is left for the shell.
+TEST(SimulatedWayOutWhileInputArrives, APasteAfterEIsReadToItsEnd) {
+  for (const std::int64_t later : {20, 30}) {
+    SCOPED_TRACE("the paste's end " + std::to_string(later) + " ms later");
+    SimulatedSystem sys({});
+    sys.Type(500, "E\x1b[200~pasted");
+    sys.Type(500 + later, " text\x1b[201~");
+    const Outcome o = RunOn(sys);
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 0) << Describe(o);
+    EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
+    EXPECT_GE(o.endedMs, 500 + later) << "ended before the paste did";
+    EXPECT_LE(o.endedMs, 500 + later + 15) << "waited on after the paste's end";
+  }
+}
+
+// Down and E typed together while the first page's answer is on its way (the terminal answers
+// 50 ms after each request; its kind is not asked about its colours, so the first page goes at
+// once): the end waits for the answer and comes when it does, and the last update brings the
+// terminal from the page it shows to the cleared one (no repaint from scratch, which a way out
+// makes only when it dropped what it sent).
+TEST(SimulatedWayOutWhileInputArrives, DownAndETogetherEndAtTheAnswer) {
+  SimulatedSystem::Setup setup;
+  setup.answerDelayMs = 50;
+  setup.environment["TERM"] = "screen";
+  SimulatedSystem sys(setup);
+  sys.Type(20, "\x1b[BE");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  const std::string& taken = sys.Taken();
+  ASSERT_TRUE(testing_support::WholePage(testing_support::Shown(taken.substr(0, sys.TakenBy(19)))))
+      << "the first page did not go at once";
+  EXPECT_GE(o.endedMs, 50) << "ended before the answer came";
+  EXPECT_LE(o.endedMs, 65) << "waited on after the answer";
+  EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
+  EXPECT_EQ(Occurrences(taken, "\x1b[2J"), 1u) << "the last update repainted from scratch";
+  const testing_support::ModelTerminal screen = testing_support::Shown(taken);
+  EXPECT_TRUE(screen.Ok()) << screen.ErrorText();
+  EXPECT_EQ(screen.RowText(11), "") << "not cleared at the end";
+}
+
 // ---- The end leaves the page as it stands ------------------------------------------------------
 
 struct PageKeptCase {
