@@ -1,17 +1,19 @@
 // The program against an unlucky user and a careless parent, in pseudo-terminals the tests make:
 // job control through a real interactive bash (stopped, put in the background, brought back),
 // signals blocked or ignored by the parent, standard input open for writing only, no descriptor
-// left for /dev/tty, the user's own output settings when the keys come from a pipe, and the
-// user's time setting (VTIME) in both running modes.
+// left for /dev/tty, no terminfo file left open while it runs, the user's own output settings when
+// the keys come from a pipe, and the user's time setting (VTIME) in both running modes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/terminal_checks.h"
 #include "support/headless.h"
@@ -240,6 +242,26 @@ TEST(PipedKeys, TheUsersOutputSettingsDoNotSpoilThePage) {
   ASSERT_TRUE(after.has_value());
   EXPECT_NE(after->c_oflag & OCRNL, 0u) << "the user's settings were not given back";
   EXPECT_NE(after->c_oflag & OLCUC, 0u);
+}
+
+// The terminfo entry read at the start is closed again: while the Main Menu waits, none of the
+// program's descriptors names a terminfo file.
+TEST(OddDescriptors, NoTerminfoFileLeftOpen) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  std::vector<std::string> open;
+  const std::filesystem::path fds = "/proc/" + std::to_string(p.Pid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) open.push_back(target.string());
+  }
+  EXPECT_FALSE(open.empty()) << "the program's descriptors cannot be read";
+  for (const std::string& target : open) {
+    EXPECT_EQ(target.find("terminfo"), std::string::npos) << "left open: " << target;
+  }
+  p.Keys("E");
+  EXPECT_EQ(ExpectStatus(p.Finish(5000), 0, 0), "");
 }
 
 // The user's stty left "time 5" (and the usual "min 1"): while the Main Menu waits for a key the
