@@ -1,7 +1,8 @@
 // The failure report of a program that fails at run time (the failing probe), in a
 // pseudo-terminal the test makes: it ends with status 255 and the terminal given back, the
 // report on the terminal, on a pipe or on a closed pipe, and its wait for a key, which keys
-// typed before it do not end.
+// typed before it do not end and SIGTERM ends at once, even with no descriptor left for the
+// signals' wake-up pipe.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -138,6 +139,8 @@ void PrintTo(const TypedAheadCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+class ReportWaitWithoutAWakePipe : public ProgramInPty {};
+
 class ReportWait : public ProgramInPty, public testing::WithParamInterface<TypedAheadCase> {};
 
 TEST_P(ReportWait, KeysTypedBeforeTheWaitAreDiscarded) {
@@ -172,6 +175,24 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, ReportWait,
                          [](const testing::TestParamInfo<TypedAheadCase>& info) {
                            return info.param.name;
                          });
+
+// With no descriptor left for the signals' wake-up pipe (four descriptors at most: the standard
+// three and /dev/tty, so that the pipe cannot be made), SIGTERM at "Hit any key to return to
+// system" still ends the program at once: the signal cuts its wait short.
+TEST_F(ReportWaitWithoutAWakePipe, SigtermEndsItAtOnce) {
+  PtyOptions options = Options(kFailProbe);
+  options.argv = {"/bin/sh", "-c", "ulimit -n 4; exec \"$0\"", kFailProbe};
+  ASSERT_TRUE(Start(options, Ready(PromptShown)));
+  const pid_t pid = P().Pid();
+  ASSERT_TRUE(PollUntil([&] { return WaitsForAKeyWithoutEnd(pid); }, 10000))
+      << "the report's wait never began";
+  const auto sent = std::chrono::steady_clock::now();
+  P().Signal(SIGTERM);
+  const std::optional<int> status = P().WaitStop(2000);
+  ASSERT_TRUE(status.has_value()) << "still waiting 2 s after SIGTERM";
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+  ExpectEnd(255, SIGTERM);
+}
 
 }  // namespace
 }  // namespace testing_support
