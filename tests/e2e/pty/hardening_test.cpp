@@ -80,6 +80,16 @@ TEST(JobControl, StoppedThenBackgroundThenForegroundComesBackWhole) {
     return out.size() > mark && out.substr(mark).find("Stopped") != std::string::npos &&
            out.ends_with("bash$ ");
   })) << Printable(bash.Output());
+  // The program stops itself as SIGTSTP would have: asked for the job's state, bash says
+  // "Stopped", as after Ctrl-Z, not "Stopped (signal)", which is SIGSTOP's.
+  mark = bash.OutputSize();
+  bash.Keys("jobs -l\r");
+  ASSERT_TRUE(bash.WaitForOutput([mark](const std::string& out) {
+    return out.substr(mark).find("bash$ ") != std::string::npos;
+  })) << Printable(bash.Output());
+  const std::string jobs = bash.Output().substr(mark);
+  EXPECT_NE(jobs.find("Stopped"), std::string::npos) << Printable(jobs);
+  EXPECT_EQ(jobs.find("Stopped ("), std::string::npos) << Printable(jobs);
 
   mark = bash.OutputSize();
   bash.Keys("bg\r");
