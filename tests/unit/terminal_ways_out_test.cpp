@@ -180,6 +180,26 @@ TEST(SimulatedWayOutWhileInputArrives, DownAndETogetherEndAtTheAnswer) {
   EXPECT_EQ(screen.RowText(11), "") << "not cleared at the end";
 }
 
+// A terminal that stops taking anything while an update is still queued (its answers took 300 ms
+// so far): E drops what waits, and with it the request it carried, whose answer can never come.
+// The end waits only for its last frame's bytes (400 ms at most), not for that answer (the
+// 700 ms its answers would be waited for).
+TEST(SimulatedWayOutDrop, DroppedOutputForgetsItsRequests) {
+  SimulatedSystem::Setup setup;
+  setup.answerDelayMs = 300;
+  setup.kernelCapacity = 16;
+  setup.environment["TERM"] = "screen";
+  SimulatedSystem sys(setup);
+  sys.Stall(1000);
+  sys.Type(1100, "\x1b[B");  // its update waits, queued, behind what the kernel holds
+  sys.Type(1200, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  EXPECT_GE(o.endedMs, 1200 + 400) << "the last frame's bytes were not waited for";
+  EXPECT_LE(o.endedMs, 1200 + 400 + 50) << "waited for an answer to a request dropped";
+}
+
 // ---- The end leaves the page as it stands ------------------------------------------------------
 
 struct PageKeptCase {
