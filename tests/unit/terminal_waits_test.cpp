@@ -54,4 +54,78 @@ TEST(SimulatedIdle, ALoneEscapeIsAKeyAfterFiftyMilliseconds) {
   EXPECT_EQ(prompt(1060), std::string::npos) << "the Escape is no key 60 ms after it came";
 }
 
+// ---- The failure report's pause ---------------------------------------------------------------
+
+void FailAtOnce(console::Console& con) {
+  con.SetColor(14, 4);
+  con.ClearScreen();
+  con.Present();
+  con.Locate(26, 1);  // there is no row 26
+}
+
+// When the terminal took the byte at `index` of what it was sent.
+std::int64_t TakenAtMs(const SimulatedSystem& sys, std::size_t index) {
+  std::int64_t low = 0;
+  std::int64_t high = sys.Now();
+  while (low < high) {
+    const std::int64_t mid = (low + high) / 2;
+    if (sys.TakenBy(mid) > index) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
+// "Hit any key to return to system", then a pause of 300 ms: a key typed within it is thrown
+// away, a key typed after it ends the wait.
+TEST(SimulatedFailureReportPause, ThreeHundredMilliseconds) {
+  std::int64_t prompt = 0;
+  {
+    SimulatedSystem sys({});
+    sys.Type(5000, "x");
+    ASSERT_EQ(RunOn(sys, FailAtOnce).status, 255);
+    const std::size_t at = sys.Taken().find("Hit any key to return to system");
+    ASSERT_NE(at, std::string::npos);
+    prompt = TakenAtMs(sys, at);
+  }
+  struct Case {
+    std::int64_t afterMs;  // the key, after the prompt
+    std::int64_t endsMs;   // when the wait ends, after the prompt
+  };
+  for (const Case c : {Case{290, 1000}, Case{310, 310}}) {
+    SCOPED_TRACE("a key " + std::to_string(c.afterMs) + " ms after the prompt");
+    SimulatedSystem sys({});
+    sys.Type(prompt + c.afterMs, "x");
+    sys.Type(prompt + 1000, "y");
+    const Outcome o = RunOn(sys, FailAtOnce);
+    ASSERT_EQ(o.simulation, "");
+    EXPECT_EQ(o.status, 255) << Describe(o);
+    EXPECT_GE(o.endedMs, prompt + c.endsMs);
+    EXPECT_LE(o.endedMs, prompt + c.endsMs + 60);
+  }
+}
+
+// ---- The question about the colours ---------------------------------------------------------
+
+// xterm is asked about its colours before the first page; one that never answers gets its page
+// once the 500 ms wait is over, not before, and soon after.
+TEST(SimulatedColourQuestion, TheFirstPageWaitsFiveHundredMillisecondsAtMost) {
+  SimSetup setup;
+  setup.environment = {{"TERM", "xterm"}};
+  setup.answerDelayMs = std::nullopt;
+  SimulatedSystem sys(setup);
+  sys.Type(3000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_EQ(o.simulation, "");
+  EXPECT_EQ(o.status, 0) << Describe(o);
+  const std::string& taken = sys.Taken();
+  ASSERT_NE(taken.find("\x1bP+q"), std::string::npos) << "not asked";
+  EXPECT_EQ(taken.substr(0, sys.TakenBy(499)).find("\x1b[2J"), std::string::npos)
+      << "the page went before the wait was over";
+  EXPECT_TRUE(testing_support::WholePage(testing_support::Shown(taken.substr(0, sys.TakenBy(510)))))
+      << "no page 10 ms after the wait";
+}
+
 }  // namespace
