@@ -181,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, ReportWait,
 // system" still ends the program at once: the signal cuts its wait short.
 TEST_F(ReportWaitWithoutAWakePipe, SigtermEndsItAtOnce) {
   PtyOptions options = Options(kFailProbe);
-  options.argv = {"/bin/sh", "-c", "ulimit -n 4; exec \"$0\"", kFailProbe};
+  // Descriptors the test's own runner left open below the limit are closed first: the loader
+  // needs one for a moment, and /dev/tty must take the last.
+  options.argv = {"/bin/sh", "-c",
+                  "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4; exec \"$0\"", kFailProbe};
   ASSERT_TRUE(Start(options, Ready(PromptShown)));
   const pid_t pid = P().Pid();
   ASSERT_TRUE(PollUntil([&] { return WaitsForAKeyWithoutEnd(pid); }, 10000))
