@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "e2e/program_in_pty.h"
+#include "support/headless.h"
 #include "support/model_terminal.h"
 #include "support/process_state.h"
 
@@ -183,8 +184,15 @@ TEST_F(ReportWaitWithoutAWakePipe, SigtermEndsItAtOnce) {
   PtyOptions options = Options(kFailProbe);
   // Descriptors the test's own runner left open below the limit are closed first: the loader
   // needs one for a moment, and /dev/tty must take the last.
-  options.argv = {"/bin/sh", "-c",
-                  "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4; exec \"$0\"", kFailProbe};
+  const std::string limited = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4; exec \"$0\"";
+  // Without a terminal the probe reports its failure and ends at once: unless something it is
+  // built with cannot work under the limit (the sanitizers' checks make pipes of their own).
+  const HeadlessRun probe = RunHeadless({"/bin/sh", "-c", limited, kFailProbe}, "", 5000);
+  if (!probe.Exited(255) || probe.err.find("runtime error") != std::string::npos) {
+    GTEST_SKIP() << "the probe cannot run with four descriptors (" << DescribeStatus(probe.status)
+                 << "): " << probe.err;
+  }
+  options.argv = {"/bin/sh", "-c", limited, kFailProbe};
   ASSERT_TRUE(Start(options, Ready(PromptShown)));
   const pid_t pid = P().Pid();
   ASSERT_TRUE(PollUntil([&] { return WaitsForAKeyWithoutEnd(pid); }, 10000))
