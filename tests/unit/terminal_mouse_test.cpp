@@ -92,7 +92,7 @@ TEST(TerminalMouse, OffModesNeverSwitchedOnAndReportsAreNoKeys) {
 // Inside GNU screen (STY set) the mouse is left to the terminal unless asked for: with the
 // mouse's reports on, screen holds a lone Escape until the next key comes. --mouse and
 // --no-mouse decide wherever the program runs; an empty STY is no screen.
-TEST(SimulatedMouseInsideScreen, LeftToTheTerminalUnlessAskedFor) {
+TEST(TerminalMouse, InsideScreenLeftToTheTerminalUnlessAskedFor) {
   constexpr const char* kSty = "4242.pts-0.host";
   struct Case {
     const char* name;
@@ -121,8 +121,7 @@ TEST(SimulatedMouseInsideScreen, LeftToTheTerminalUnlessAskedFor) {
     console::terminal::TerminalOptions options;
     options.mouse = c.asked;
     const Outcome o = RunOn(sys, simulated::WholeProgram, options);
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.status, 0) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0)));
     for (const char* mode : {"\x1b[?1000h", "\x1b[?1006h"}) {
       EXPECT_EQ(sys.Taken().find(mode) != std::string::npos, c.taken)
           << testing::PrintToString(std::string(mode));

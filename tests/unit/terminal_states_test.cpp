@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "simulated_run.h"
@@ -58,7 +59,7 @@ TEST(TerminalStates, TooSmallThenGrowingShowsTheWholePage) {
 // Whatever repaints the whole page (a resize that lets it fit, a continue after a stop, which
 // wipes the notice as it gives the terminal back) brings the notice again while the terminal is
 // too small for the page.
-TEST(SimulatedTooSmall, TheNoticeComesAgainAfterARepaint) {
+TEST(TerminalStates, TooSmallTheNoticeComesAgainAfterARepaint) {
   struct Case {
     const char* name;
     std::function<void(SimulatedSystem&)> script;
@@ -81,8 +82,7 @@ TEST(SimulatedTooSmall, TheNoticeComesAgainAfterARepaint) {
     c.script(sys);
     sys.Type(3000, "\x03");
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.status, 0) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0)));
     const testing_support::ModelTerminal shown =
         testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(2999)), 70, 20);
     EXPECT_NE(shown.RowText(1).find("Please make the terminal at least"), std::string::npos)
@@ -115,6 +115,35 @@ TEST(TerminalStates, SettingsChangedBehindItsBackComeBackAndSignalsAreActedOn) {
     const Outcome o = RunOn(sys);
     ASSERT_TRUE(EndedAs(o, Exit(0)));
     EXPECT_LE(o.endedMs, 3600);
+  }
+}
+
+// Another program switches the keyboard's echo on: keys typed meanwhile are echoed over the page
+// and move the terminal's cursor. Once the settings are found changed and put back, the whole
+// page comes again, and every later update lands where it belongs: the screen is the one a run
+// without the echo shows, after the settings came back and after the next key.
+TEST(TerminalStates, SettingsChangedEchoSwitchedOnRepaintsThePageWhenPutBack) {
+  auto run = [](bool echo) {
+    auto sys = std::make_unique<SimulatedSystem>(SimSetup{});
+    if (echo) sys->ChangeSettings(1050, [](termios& t) { t.c_lflag |= ECHO; });
+    sys->Type(1100, "xyz");  // no entry of the Main Menu begins with them: nothing happens
+    sys->Type(3000, "\x1b[B");
+    sys->Type(5000, "E");
+    const Outcome o = RunOn(*sys);
+    EXPECT_TRUE(EndedAs(o, Exit(0)));
+    return sys;
+  };
+  const std::unique_ptr<SimulatedSystem> plain = run(false);
+  const std::unique_ptr<SimulatedSystem> echoed = run(true);
+  ASSERT_EQ(echoed->Echoed(), "xyz") << "the simulated terminal did not echo";
+  for (const std::int64_t at : {2999, 4999}) {
+    SCOPED_TRACE("at " + std::to_string(at) + " ms");
+    const testing_support::ModelTerminal want =
+        testing_support::Shown(plain->Taken().substr(0, plain->TakenBy(at)));
+    const testing_support::ModelTerminal got =
+        testing_support::Shown(echoed->Taken().substr(0, echoed->TakenBy(at)));
+    EXPECT_TRUE(got.Ok()) << got.ErrorText();
+    EXPECT_EQ(testing_support::Difference(want, got), "");
   }
 }
 
@@ -245,10 +274,11 @@ bool Has(tcflag_t flags, tcflag_t bit) {
   return (flags & bit) != 0;
 }
 
-// The settings the program runs with, read while it waits: the keyboard raw; a display whose keys
-// come from a pipe or another terminal quiet (no echo, no line editing, Ctrl-C still a signal)
-// with the renderer's output settings; a VTIME another program left cleared. Everything as found
-// at the end.
+// The settings the program runs with, read while the Main Menu waits for a key: the keyboard raw,
+// its reads never waiting (VMIN 0, VTIME 0); a display whose keys come from a pipe or another
+// terminal quiet (no echo, no line editing, Ctrl-C still a signal) with the renderer's output
+// settings; VTIME cleared in both modes although the user's stty left "time 5" (and "min 1").
+// Everything as found at the end.
 TEST(TerminalStates, RunSettingsForEachSourceOfKeys) {
   struct Case {
     const char* name;
@@ -264,14 +294,20 @@ TEST(TerminalStates, RunSettingsForEachSourceOfKeys) {
     SCOPED_TRACE(c.name);
     SimSetup setup;
     setup.input = c.input;
+    setup.found = [](termios& t) {
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 5;
+    };
     SimulatedSystem sys(setup);
     termios running{};
     termios display{};
-    const Outcome o = RunOn(sys, [&](console::Console& con) {
-      con.Present();
+    sys.Look(1000, [&] {
       running = sys.KeyboardSettings();
       display = sys.DisplaySettings();
     });
+    sys.Type(2000, "E");
+    if (c.input == SimSetup::Input::kPipe) sys.EndInput(2000);
+    const Outcome o = RunOn(sys);
     ASSERT_TRUE(EndedAs(o, Exit(0)));
     const bool sameTerminal = c.input == SimSetup::Input::kTerminal;
     const termios& shown = sameTerminal ? running : display;
@@ -279,13 +315,18 @@ TEST(TerminalStates, RunSettingsForEachSourceOfKeys) {
     EXPECT_EQ(shown.c_cc[VTIME], 0);
     if (c.keyboardRaw) {
       EXPECT_FALSE(Has(running.c_lflag, ICANON | ECHO | ISIG)) << "the keyboard is not raw";
+      EXPECT_EQ(running.c_cc[VMIN], 0) << "a read of the keyboard may wait";
+      EXPECT_EQ(running.c_cc[VTIME], 0) << "a read of the keyboard may wait";
     }
     if (!sameTerminal) {
       EXPECT_FALSE(Has(display.c_lflag, ECHO | ICANON)) << "the display echoes";
       EXPECT_TRUE(Has(display.c_lflag, ISIG)) << "Ctrl-C is no signal on the display";
     }
-    EXPECT_EQ(sys.DisplaySettings().c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
-    EXPECT_EQ(sys.KeyboardSettings().c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
+    for (const termios* now : {&sys.DisplaySettings(), &sys.KeyboardSettings()}) {
+      EXPECT_EQ(now->c_lflag, sys.OriginalSettings().c_lflag) << "not given back";
+      EXPECT_EQ(now->c_cc[VMIN], 1) << "not given back";
+      EXPECT_EQ(now->c_cc[VTIME], 5) << "not given back";
+    }
   }
 }
 
@@ -347,6 +388,28 @@ TEST(TerminalStates, StopLeavesTheLastPicture) {
       testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1999)), 80, 26);
   EXPECT_EQ(stopped.At(13, 28).bg, testing_support::ExpectedCell('C', 0x4F).bg)
       << "the bar is not on C on the picture left while stopped";
+}
+
+// A SIGCONT without a stop (kill -CONT) while the first page is still queued on a slow terminal:
+// the modes go again after what is queued, whole, and the page comes again; nothing is cut off
+// in the middle of a sequence.
+TEST(TerminalStates, AContinueWithoutAStopKeepsWhatIsQueued) {
+  SimulatedSystem::Setup setup;
+  setup.takesBytesPerSecond = 960;
+  setup.kernelCapacity = 256;
+  SimulatedSystem sys(setup);
+  sys.Signal(500, SIGCONT);
+  sys.Type(40000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
+  const std::string& taken = sys.Taken();
+  const std::size_t again = taken.find("\x1b[2J", taken.find("\x1b[2J") + 1);
+  ASSERT_NE(again, std::string::npos) << "the page did not come again";
+  const testing_support::ModelTerminal first = testing_support::Shown(taken.substr(0, again));
+  EXPECT_TRUE(testing_support::WholePage(first)) << "the first page was cut short";
+  EXPECT_TRUE(first.Ok()) << first.ErrorText();
+  const testing_support::ModelTerminal all = testing_support::Shown(sys.Taken());
+  EXPECT_TRUE(all.Ok()) << all.ErrorText();
 }
 
 }  // namespace

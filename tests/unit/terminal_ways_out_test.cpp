@@ -122,6 +122,122 @@ TEST_P(WayOut, GivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(TerminalWaysOut, WayOut, testing::ValuesIn(WayOutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Ways out while input is still arriving --------------------------------------------------
+
+// E, and with it the start of a paste whose end comes 20 or 30 ms later: the program ends as soon
+// as the paste has ended, and nothing of it is left for the shell.
+TEST(TerminalWaysOut, WhileInputArrivesAPasteAfterEIsReadToItsEnd) {
+  for (const std::int64_t later : {20, 30}) {
+    SCOPED_TRACE("the paste's end " + std::to_string(later) + " ms later");
+    SimulatedSystem sys({});
+    sys.Type(500, "E\x1b[200~pasted");
+    sys.Type(500 + later, " text\x1b[201~");
+    const Outcome o = RunOn(sys);
+    ASSERT_TRUE(EndedAs(o, Exit(0)));
+    EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
+    EXPECT_GE(o.endedMs, 500 + later) << "ended before the paste did";
+    EXPECT_LE(o.endedMs, 500 + later + 15) << "waited on after the paste's end";
+  }
+}
+
+// Down and E typed together while the first page's answer is on its way (the terminal answers
+// 50 ms after each request; its kind is not asked about its colours, so the first page goes at
+// once): the end waits for the answer and comes when it does, and the last update brings the
+// terminal from the page it shows to the cleared one (no repaint from scratch, which a way out
+// makes only when it dropped what it sent).
+TEST(TerminalWaysOut, WhileInputArrivesDownAndETogetherEndAtTheAnswer) {
+  SimulatedSystem::Setup setup;
+  setup.answerDelayMs = 50;
+  setup.environment["TERM"] = "screen";
+  SimulatedSystem sys(setup);
+  sys.Type(20, "\x1b[BE");
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
+  const std::string& taken = sys.Taken();
+  ASSERT_TRUE(testing_support::WholePage(testing_support::Shown(taken.substr(0, sys.TakenBy(19)))))
+      << "the first page did not go at once";
+  EXPECT_GE(o.endedMs, 50) << "ended before the answer came";
+  EXPECT_LE(o.endedMs, 65) << "waited on after the answer";
+  EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
+  EXPECT_EQ(Occurrences(taken, "\x1b[2J"), 1u) << "the last update repainted from scratch";
+  const testing_support::ModelTerminal screen = testing_support::Shown(taken);
+  EXPECT_TRUE(screen.Ok()) << screen.ErrorText();
+  EXPECT_EQ(screen.RowText(11), "") << "not cleared at the end";
+}
+
+// A terminal that stops taking anything while an update is still queued (its answers took 300 ms
+// so far): E drops what waits, and with it the request it carried, whose answer can never come.
+// The end waits only for its last frame's bytes (400 ms at most), not for that answer (the
+// 700 ms its answers would be waited for).
+TEST(TerminalWaysOut, DroppedOutputForgetsItsRequests) {
+  SimulatedSystem::Setup setup;
+  setup.answerDelayMs = 300;
+  setup.kernelCapacity = 16;
+  setup.environment["TERM"] = "screen";
+  SimulatedSystem sys(setup);
+  sys.Stall(1000);
+  sys.Type(1100, "\x1b[B");  // its update waits, queued, behind what the kernel holds
+  sys.Type(1200, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
+  EXPECT_GE(o.endedMs, 1200 + 400) << "the last frame's bytes were not waited for";
+  EXPECT_LE(o.endedMs, 1200 + 400 + 50) << "waited for an answer to a request dropped";
+}
+
+// ---- The end leaves the page as it stands ------------------------------------------------------
+
+struct PageKeptCase {
+  const char* name;
+  bool piped;  // the keys from a pipe, ended by its end; else typed, ended by SIGTERM
+  int rows;
+};
+
+void PrintTo(const PageKeptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EndKeepsThePage : public testing::TestWithParam<PageKeptCase> {};
+
+// The end of piped keys and a terminating signal leave every cell as it stood: the cursor goes to
+// the line below the page where the terminal has one, and on a terminal of exactly 25 rows it is
+// shown where the console's cursor is (after "Press any key to continue": row 19, column 53).
+TEST_P(EndKeepsThePage, CellsAsTheyStoodAndTheCursorBelowOnlyWhereThereIsRoom) {
+  const PageKeptCase& c = GetParam();
+  SimulatedSystem::Setup setup = c.piped ? Piped() : SimulatedSystem::Setup{};
+  setup.rows = c.rows;
+  SimulatedSystem sys(setup);
+  sys.Type(c.piped ? 0 : 500, "b");
+  if (c.piped) {
+    sys.EndInput(1000);
+  } else {
+    sys.Signal(1000, SIGTERM);
+  }
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, c.piped ? Exit(0) : BySignal(SIGTERM)));
+  const testing_support::ModelTerminal before =
+      testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(999)), 80, c.rows);
+  ASSERT_NE(before.RowText(19).find("Press any key to continue"), std::string::npos)
+      << "not at the prompt before the end";
+  const testing_support::ModelTerminal after = testing_support::Shown(sys.Taken(), 80, c.rows);
+  EXPECT_TRUE(after.Ok()) << after.ErrorText();
+  EXPECT_EQ(testing_support::Difference(before, after), "") << "the end changed the page";
+  EXPECT_TRUE(after.CursorVisible());
+  if (c.rows > 25) {
+    EXPECT_EQ(after.Row(), 26);
+    EXPECT_EQ(after.Col(), 1);
+  } else {
+    EXPECT_EQ(after.Row(), 19);
+    EXPECT_EQ(after.Col(), 53);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalWaysOut, EndKeepsThePage,
+                         testing::Values(PageKeptCase{"PipedKeysIn25Rows", true, 25},
+                                         PageKeptCase{"PipedKeysIn30Rows", true, 30},
+                                         PageKeptCase{"SigtermIn25Rows", false, 25},
+                                         PageKeptCase{"SigtermIn30Rows", false, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Refused starts ---------------------------------------------------------------------------
 
 struct RefusedCase {

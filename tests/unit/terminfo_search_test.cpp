@@ -64,7 +64,7 @@ TEST(TerminfoSearch, ANameThatIsNoTerminalTypeIsLookedForNowhere) {
 // compared with each of them. 60,000 folders, each named twice, take a few hundredths of a
 // second that way (under the sanitizers a few tenths) and most of a minute with a comparison
 // against every listed path; the bound is far from both.
-TEST(Terminfo, ALongFolderListCostsTimeInProportionToItsLength) {
+TEST(TerminfoSearch, ALongFolderListCostsTimeInProportionToItsLength) {
   constexpr int kFolders = 60000;
   std::string dirs;
   for (int pass = 0; pass < 2; ++pass) {

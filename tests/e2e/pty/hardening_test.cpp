@@ -1,16 +1,19 @@
 // The program against an unlucky user and a careless parent, in pseudo-terminals the tests make:
 // job control through a real interactive bash (stopped, put in the background, brought back),
 // signals blocked or ignored by the parent, standard input open for writing only, no descriptor
-// left for /dev/tty, and the user's own output settings when the keys come from a pipe.
+// left for /dev/tty, no terminfo file left open while it runs, the user's own output settings when
+// the keys come from a pipe, and the user's time setting (VTIME) in both running modes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/terminal_checks.h"
 #include "support/headless.h"
@@ -77,6 +80,16 @@ TEST(Hardening, JobControlStoppedThenBackgroundThenForegroundComesBackWhole) {
     return out.size() > mark && out.substr(mark).find("Stopped") != std::string::npos &&
            out.ends_with("bash$ ");
   })) << Printable(bash.Output());
+  // The program stops itself as SIGTSTP would have: asked for the job's state, bash says
+  // "Stopped", as after Ctrl-Z, not "Stopped (signal)", which is SIGSTOP's.
+  mark = bash.OutputSize();
+  bash.Keys("jobs -l\r");
+  ASSERT_TRUE(bash.WaitForOutput([mark](const std::string& out) {
+    return out.substr(mark).find("bash$ ") != std::string::npos;
+  })) << Printable(bash.Output());
+  const std::string jobs = bash.Output().substr(mark);
+  EXPECT_NE(jobs.find("Stopped"), std::string::npos) << Printable(jobs);
+  EXPECT_EQ(jobs.find("Stopped ("), std::string::npos) << Printable(jobs);
 
   mark = bash.OutputSize();
   bash.Keys("bg\r");
@@ -239,6 +252,53 @@ TEST(Hardening, PipedKeysTheUsersOutputSettingsDoNotSpoilThePage) {
   ASSERT_TRUE(after.has_value());
   EXPECT_NE(after->c_oflag & OCRNL, 0u) << "the user's settings were not given back";
   EXPECT_NE(after->c_oflag & OLCUC, 0u);
+}
+
+// The terminfo entry read at the start is closed again: while the Main Menu waits, none of the
+// program's descriptors names a terminfo file.
+TEST(Hardening, NoTerminfoFileLeftOpen) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  std::vector<std::string> open;
+  const std::filesystem::path fds = "/proc/" + std::to_string(p.Pid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) open.push_back(target.string());
+  }
+  EXPECT_FALSE(open.empty()) << "the program's descriptors cannot be read";
+  for (const std::string& target : open) {
+    EXPECT_EQ(target.find("terminfo"), std::string::npos) << "left open: " << target;
+  }
+  p.Keys("E");
+  EXPECT_EQ(ExpectStatus(p.Finish(5000), 0, 0), "");
+}
+
+// The user's stty left "time 5" (and the usual "min 1"): while the Main Menu waits for a key the
+// program's reads never wait for a byte or a time, the keyboard raw with VMIN 0 and VTIME 0, the
+// display whose keys come from a pipe with VTIME 0; at the end the settings are as found.
+TEST(Hardening, UsersTimeSettingClearedInBothRunningModes) {
+  for (const bool keysFromPipe : {false, true}) {
+    SCOPED_TRACE(keysFromPipe ? "keys from a pipe" : "keys from the terminal");
+    PtyOptions options = Options(kProgram, keysFromPipe);
+    options.argv = {"/bin/sh", "-c", "stty min 1 time 5 </dev/tty; exec \"$0\"", kProgram};
+    PtyProgram p(options);
+    ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+    const std::optional<termios> running = p.Settings();
+    ASSERT_TRUE(running.has_value());
+    EXPECT_EQ(running->c_cc[VTIME], 0);
+    if (!keysFromPipe) {
+      EXPECT_TRUE(RawMode(running));
+      EXPECT_EQ(running->c_cc[VMIN], 0);
+    }
+    p.Keys("E");
+    const Ending ending = p.Finish(5000);
+    EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+    const std::optional<termios> after = p.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->c_cc[VMIN], 1) << "the user's settings were not given back";
+    EXPECT_EQ(after->c_cc[VTIME], 5) << "the user's settings were not given back";
+  }
 }
 
 }  // namespace

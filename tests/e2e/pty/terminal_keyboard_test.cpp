@@ -26,12 +26,18 @@ namespace {
 class TerminalKeyboard : public ProgramInPty {};
 
 // A program waiting for a key sleeps in its wait: over two seconds with nobody typing it uses
-// almost no processor time.
+// almost no processor time, and wakes a few times a second at most (its waits last about a
+// second), not once every millisecond.
 TEST_F(TerminalKeyboard, AnIdleProgramUsesAlmostNoProcessorTime) {
   ASSERT_TRUE(Start());
+  ASSERT_TRUE(Idle());
   const double before = P().CpuSecondsNow();
+  const std::optional<std::uint64_t> sleptBefore = Sleeps(P().Pid());
   PtyProgram::SleepMs(2000);  // the window the processor time is measured over
+  const std::optional<std::uint64_t> sleptAfter = Sleeps(P().Pid());
   EXPECT_LT(P().CpuSecondsNow() - before, 0.2) << "processor seconds used over 2 s of waiting";
+  ASSERT_TRUE(sleptBefore && sleptAfter);
+  EXPECT_LE(*sleptAfter - *sleptBefore, 20u) << "wake-ups over 2 s of waiting";
   ExitAtE();
 }
 

@@ -8,6 +8,7 @@
 #include "e2e/pictures.h"
 #include "gtest/gtest.h"
 #include "support/files.h"
+#include "support/headless.h"
 #include "support/tmux_session.h"
 
 namespace testing_support {
@@ -48,6 +49,31 @@ TEST_F(Menu, DownAndUpMoveTheBarRoundTheEntries) {
     tmux_.SendKeys({step.key});
     ASSERT_TRUE(tmux_.WaitForScreen(WithMenu(kMainMenu, step.bar), "the bar to move"));
   }
+}
+
+// Another process switches the echo on behind the program's back (stty echo on its terminal):
+// the keys typed meanwhile are echoed over the page. Once the program has found its settings
+// changed and put them back, the whole page comes again: the echo is gone, and the bar moved by
+// the next key is where it belongs.
+TEST_F(Menu, EchoSwitchedOnBehindItsBackIsRepaintedAway) {
+  const std::string tty = tmux_.Format("#{pane_tty}");
+  ASSERT_FALSE(tty.empty());
+  // The program puts its settings back in its quiet moments, at most once a second: should it
+  // do so between stty and the keys, nothing is echoed, and the two go again.
+  bool echoed = false;
+  for (int tries = 0; tries < 5 && !echoed; ++tries) {
+    const HeadlessRun stty = RunHeadless({"stty", "-F", tty, "echo"}, "", 5000);
+    ASSERT_TRUE(stty.Exited(0)) << stty.err;
+    tmux_.Type("xyz");
+    echoed = tmux_.WaitFor(
+        [](const Snapshot& s) {
+          return s.capture.find("xyz") != std::string::npos ? "" : "no echo\n";
+        },
+        "the keys echoed", nullptr, 300ms);
+  }
+  ASSERT_TRUE(echoed) << "the echo never showed";
+  tmux_.SendKeys({"Down"});
+  EXPECT_TRUE(tmux_.WaitForScreen(WithMenu(kMainMenu, 2), "the page repainted, the bar on B"));
 }
 
 // The program told by TERM and COLORTERM what the terminal can show: the start-up picture, and
