@@ -100,7 +100,9 @@ void Finish(KeyDecoder& d, std::int64_t now, Keys& keys, std::string_view input,
   if (d.InPaste()) {
     Check(d.Buffered() < 6, "an open paste keeps at most the start of its end marker", input);
     const std::size_t before = keys.size();
-    d.Push("\x1b[201~", now);
+    // What it keeps is the start of the marker, and the rest of the marker completes it.
+    constexpr std::string_view kEnd = "\x1b[201~";
+    d.Push(kEnd.substr(std::min(d.Buffered(), kEnd.size())), now);
     Drain(d, now, keys, input, events);
     Check(keys.size() == before && !d.InPaste(), "a paste's end marker ends it", input);
   }

@@ -23,6 +23,19 @@ void AwaitAnswers(TerminalParts& p, std::int64_t deadlineMs) {
   }
 }
 
+// Where the renderer leaves the cursor. The line below the page only where the terminal has a
+// row below it: on a terminal of 25 rows the line feed to it would scroll the page up and lose
+// its top row. A terminal too small shows no page (the notice is wiped): nothing is lost there.
+render::Renderer::Ending CursorLeft(TerminalParts& p, Ending ending) {
+  using Left = render::Renderer::Ending;
+  if (ending == Ending::kAtCursor) return Left::kAtCursor;
+  if (ending == Ending::kBelowPage || p.screen.TooSmall()) return Left::kBelowPage;
+  // Measured now: a resize whose signal has not been taken yet counts.
+  winsize ws{};
+  const int rows = p.system.GetSize(p.Display(), ws) == 0 ? ws.ws_row : p.screen.Rows();
+  return rows > kRows ? Left::kBelowPage : Left::kAtCursor;
+}
+
 }  // namespace
 
 void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpdate, bool prompt) {
@@ -36,9 +49,7 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
       p.answers.Forget();
       p.screen.RepaintAll();
     }
-    SendLastFrame(p, view, lastUpdate,
-                  ending == Ending::kBelowPage ? render::Renderer::Ending::kBelowPage
-                                               : render::Renderer::Ending::kAtCursor);
+    SendLastFrame(p, view, lastUpdate, CursorLeft(p, ending));
     p.out.FlushUntil(p.Now() + kLastWriteMs);
   }
   // Before the settings go back: a terminal in line mode would hold the answers for a line.
@@ -52,7 +63,7 @@ bool GiveBackForGood(TerminalParts& p, const View& view, Ending ending, bool las
 }
 
 void GiveBackAtEnd(TerminalParts& p, const View& view) {
-  const Ending ending = p.end.EndOfInput() ? Ending::kBelowPage : Ending::kAtCursor;
+  const Ending ending = p.end.EndOfInput() ? Ending::kBelowPageIfRoom : Ending::kAtCursor;
   if (!GiveBackForGood(p, view, ending, true)) p.settings.Restore();
 }
 

@@ -13,6 +13,11 @@ namespace console::terminal {
 enum class Ending {
   kAtCursor,   // at the console's cursor (the end of the program: row 1, column 1 after its clear)
   kBelowPage,  // on the line below the page, so that the shell's line starts on a line of its own
+               // (a stop: on a terminal of 25 rows the page scrolls up a row, and comes back
+               // whole at the continue)
+  kBelowPageIfRoom,  // an end that leaves the page as it stands (the end of piped keys, a
+                     // terminating signal): below the page where the terminal has a row below
+                     // it, at the console's cursor otherwise, so that the page never scrolls
 };
 
 // Gives the terminal back: with lastUpdate the view is brought to the terminal first. A
@@ -27,7 +32,8 @@ void GiveBackNow(TerminalParts& p, const View& view, Ending ending, bool lastUpd
 bool GiveBackForGood(TerminalParts& p, const View& view, Ending ending, bool lastUpdate,
                      bool prompt = false);
 // The end of the program (the display interface's GiveBack): the last update, and the cursor
-// below the page after the end of piped keys, where the program's last clear put it otherwise.
+// below the page after the end of piped keys (where the terminal has a row below it), where the
+// program's last clear put it otherwise.
 // After the failure report only the line settings are put back, once more.
 void GiveBackAtEnd(TerminalParts& p, const View& view);
 

@@ -11,7 +11,7 @@ namespace console::terminal {
 namespace {
 
 [[noreturn]] void End(TerminalParts& p, const View& view, int sig) {
-  GiveBackForGood(p, view, Ending::kBelowPage, true, true);
+  GiveBackForGood(p, view, Ending::kBelowPageIfRoom, true, true);
   EndBySignal(p.system, sig);
 }
 

@@ -31,7 +31,11 @@ void EnterModes(TerminalParts& p) {
 }
 
 void KeepRunSettings(TerminalParts& p) {
-  if (p.settings.Changed()) ApplyOrHangUp(p);
+  if (!p.settings.Changed()) return;
+  ApplyOrHangUp(p);
+  // Settings changed behind the program's back may have echoed keys over the page and moved the
+  // terminal's cursor: what the terminal shows is no longer known.
+  p.screen.RepaintAll();
 }
 
 }  // namespace console::terminal

@@ -11,7 +11,8 @@ namespace console::terminal {
 // The line settings and the display's modes for the run, and a whole page at the next update.
 // A terminal that has gone is marked so; any other failure throws TerminalUnusable.
 void EnterModes(TerminalParts& p);
-// The settings for the run again, when another program changed them behind this one's back.
+// The settings for the run again, when another program changed them behind this one's back, and
+// then the whole page at the next update (keys echoed meanwhile may have written over it).
 void KeepRunSettings(TerminalParts& p);
 
 }  // namespace console::terminal

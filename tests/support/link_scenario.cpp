@@ -165,13 +165,21 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing,
   const auto menuShown = [](const std::string& out) {
     return ShowsText(FarTerminalAfter(out), kMainMenuLastEntry);
   };
-  if (!far.wait(menuShown, typing.timeoutMs)) {
+  const auto pageBegun = [](const std::string& out) {
+    return out.find("\x1b[2J") != std::string::npos;
+  };
+  if (typing.whileArriving && typing.fromPageStart) {
+    if (!far.wait(pageBegun, typing.timeoutMs)) {
+      f.problem = "the first page never began";
+      return f;
+    }
+  } else if (!far.wait(menuShown, typing.timeoutMs)) {
     f.problem = "the Main Menu's last entry never arrived";
     return f;
   }
-  const Clock::time_point menuAt = Clock::now();
+  const Clock::time_point shownAt = Clock::now();
   if (typing.whileArriving) {
-    std::this_thread::sleep_until(menuAt + std::chrono::milliseconds(typing.startAfterMs));
+    std::this_thread::sleep_until(shownAt + std::chrono::milliseconds(typing.startAfterMs));
   } else {
     const auto requested = [](const std::string& out) {
       return FirstPageEnd(out) != std::string::npos;

@@ -57,6 +57,11 @@ struct Typing {
   int firstKey = 0;         // the first key's place among TypedKeys (keys typed before)
   bool downs = false;       // Down keys only, in place of Down and Up in turn
   int startAfterMs = 500;
+  // While arriving, the keys begin after the page's clear has arrived instead of the Main Menu's
+  // last entry: for a link that hands the far terminal the page in a few large pieces (ssh: one
+  // packet for each read of the program's terminal, up to 4 KB), where the Main Menu may come
+  // only with the last piece, when nothing of the page is left on its way.
+  bool fromPageStart = false;
   console::PageImage finalPage{};  // the program's page after the keys
   int quietMs = 1500;              // settled: nothing more for so long after the final page
   int timeoutMs = 60000;           // for each wait

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace testing_support {
@@ -77,6 +78,15 @@ double CpuSeconds(pid_t pid) {
   }
   if (i <= 15) return -1;
   return static_cast<double>(ticks[0] + ticks[1]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<std::uint64_t> Sleeps(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    constexpr std::string_view kName = "voluntary_ctxt_switches:";
+    if (line.starts_with(kName)) return std::stoull(line.substr(kName.size()));
+  }
+  return std::nullopt;
 }
 
 bool PollUntil(const std::function<bool()>& done, int timeoutMs) {

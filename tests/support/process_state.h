@@ -1,7 +1,8 @@
 // What the kernel tells about a running process through /proc, for the tests that wait on what
 // a program has done instead of sleeping for a while: the bytes its reads have returned,
 // whether it sleeps and in which system call, whether a signal waits for it, the processor
-// time it has used. Also the wait for such a condition. Reads /proc only.
+// time it has used and how often it has slept. Also the wait for such a condition. Reads /proc
+// only.
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +36,10 @@ bool SignalPending(pid_t pid);
 
 // The processor time it has used so far; -1 when it has gone.
 double CpuSeconds(pid_t pid);
+
+// How often it has gone to sleep of its own accord so far (its voluntary context switches): each
+// wait that sleeps counts one when it wakes. None when it has gone.
+std::optional<std::uint64_t> Sleeps(pid_t pid);
 
 // Looks every millisecond until `done` holds; false when the time ran out first.
 bool PollUntil(const std::function<bool()>& done, int timeoutMs);

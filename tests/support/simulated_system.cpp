@@ -38,6 +38,7 @@ bool IsTerminating(int sig) {
 SimulatedSystem::SimulatedSystem(Setup setup)
     : setup_(std::move(setup)), far_(setup_.cols, setup_.rows) {
   original_ = Cooked();
+  if (setup_.found) setup_.found(original_);
   settings_[0] = settings_[1] = original_;
   // Whatever the colours sent, the far terminal is there for its cursor.
   far_.AcceptSgr({SgrKind::kReset, SgrKind::kBold, SgrKind::kNormalIntensity, SgrKind::kUnderline,
@@ -57,7 +58,14 @@ void SimulatedSystem::At(std::int64_t atMs, std::function<void()> act) {
 }
 
 void SimulatedSystem::Type(std::int64_t atMs, std::string bytes) {
-  At(atMs, [this, atMs, bytes = std::move(bytes)] { input_.push_back(Chunk{atMs, bytes}); });
+  At(atMs, [this, atMs, bytes = std::move(bytes)] {
+    input_.push_back(Chunk{atMs, bytes});
+    // A keyboard that is the display's terminal, set to echo, shows what is typed as it comes,
+    // whoever reads it and whenever.
+    if (setup_.input == Setup::Input::kTerminal && (settings_[0].c_lflag & ECHO) != 0) {
+      Echo(bytes);
+    }
+  });
 }
 
 void SimulatedSystem::EndInput(std::int64_t atMs) {
@@ -144,6 +152,28 @@ void SimulatedSystem::AdvanceTo(std::int64_t ms) {
     act();
   }
   now_ = std::max(now_, ms);
+}
+
+void SimulatedSystem::Echo(std::string_view bytes) {
+  // As Linux echoes: a control byte as ^ and its letter under ECHOCTL, the others as they are.
+  std::string shown;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((settings_[0].c_lflag & ECHOCTL) != 0 && (b < 0x20 || b == 0x7F) && c != '\t' &&
+        c != '\n') {
+      shown += '^';
+      shown += static_cast<char>(b ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  // The echo goes into the kernel's queue for the terminal, beside the program's output.
+  if (kernel_.empty()) nextTakeMs_ = std::max(nextTakeMs_, static_cast<double>(now_));
+  kernel_ += shown;
+  if (setup_.takesBytesPerSecond == 0 && !stalled_) {
+    while (!kernel_.empty()) TakeByte(now_);
+  }
+  echoed_ += shown;
 }
 
 void SimulatedSystem::TakeByte(std::int64_t ms) {

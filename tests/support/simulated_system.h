@@ -9,10 +9,11 @@
 // slow far side); the terminal answering each device attributes request it takes, after a delay,
 // or not at all, in the form it is given; the far terminal the probe ahead of the first page
 // finds (a model terminal fed what it takes: UTF-8 or not, REP as xterm, tmux or GNU screen take
-// it, cursor position reports answered or not); signals, resizes, hang-ups, stops and continues at
-// scripted times; calls that fail. Time advances only while the program waits (poll, sleep, a
-// stop). A wait that could never end, a read that would block, or a loop that calls the system over
-// and over without time passing throws SimulationError: a hang or a spin is a test failure, not a
+// it, cursor position reports answered or not); the keyboard's echo while its settings ask for it
+// (another program may switch it on); signals, resizes, hang-ups, stops and continues at scripted
+// times; calls that fail. Time advances only while the program waits (poll, sleep, a stop). A
+// wait that could never end, a read that would block, or a loop that calls the system over and
+// over without time passing throws SimulationError: a hang or a spin is a test failure, not a
 // hung test. Touches nothing outside itself.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/core/display.h"
@@ -58,6 +60,9 @@ class SimulatedSystem final : public console::terminal::System {
     int cols = 80;
     int rows = 25;
     std::map<std::string, std::string> environment = {{"TERM", "xterm"}};
+    // What the user's stty left before the start, changed from the usual line mode (both the
+    // keyboard's and the display's terminal start so).
+    std::function<void(termios&)> found;
     std::map<std::string, std::string> files;  // path: contents (terminfo entries)
     // The terminal's far side: the bytes a second it takes (0: at once), and how many bytes the
     // kernel holds for it before a write would block.
@@ -94,6 +99,8 @@ class SimulatedSystem final : public console::terminal::System {
   void Continue(std::int64_t atMs);  // the end of the next stop
   // Another program changes the keyboard's settings behind this one's back.
   void ChangeSettings(std::int64_t atMs, std::function<void(termios&)> change);
+  // The test looks at the simulation at that time (what happened so far); nothing changes.
+  void Look(std::int64_t atMs, std::function<void()> look) { At(atMs, std::move(look)); }
   // From atMs on, `times` calls of the kind fail with the -errno (-1 times: every call).
   void Fail(Call call, int error, std::int64_t fromMs = 0, int times = -1);
   // The far side stops taking bytes at atMs, or starts again at its rate.
@@ -117,6 +124,8 @@ class SimulatedSystem final : public console::terminal::System {
   // What the terminal has taken and what the kernel still holds for it: all it will show.
   std::string Delivered() const { return taken_ + kernel_; }
   const std::string& Stdout() const { return stdout_; }
+  // What the keyboard's echo has shown on the terminal.
+  const std::string& Echoed() const { return echoed_; }
   int Requests() const { return requests_; }
   int AnswersSent() const { return answersSent_; }
   // The cursor position reports asked for, and the far terminal's screen.
@@ -187,6 +196,7 @@ class SimulatedSystem final : public console::terminal::System {
   std::int64_t NextTakeMs() const;
   std::int64_t NextEventMs() const;
   void TakeByte(std::int64_t ms);
+  void Echo(std::string_view bytes);
   void Answer(std::int64_t ms);
   void AnswerCapabilities(std::int64_t ms, const std::string& names);
   void Report(std::int64_t ms, const PositionReport& report);
@@ -229,6 +239,7 @@ class SimulatedSystem final : public console::terminal::System {
   int requests_ = 0;
   int answersSent_ = 0;
   std::string stdout_;
+  std::string echoed_;
   termios settings_[2]{};  // the keyboard's (or the other terminal's) and the display's
   termios original_{};
   int displayFlags_ = 0;

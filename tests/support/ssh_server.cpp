@@ -1,23 +1,15 @@
 // The test's own OpenSSH server: see ssh_server.h.
 #include "support/ssh_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <thread>
+#include <utility>
 
 #include "support/headless.h"
 #include "support/process.h"
@@ -45,41 +37,12 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// A loopback port nobody listens on now.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
-bool Listening(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return ok;
-}
-
-// The server's configuration: this port on loopback only, these keys, root by key alone, no
-// forwarding, nothing printed before the command's own output.
-std::string Config(const std::string& dir, int port, bool pam) {
+// The server's configuration: these keys, root by key alone, no forwarding, nothing printed
+// before the command's own output, and none of the user's own files run: HOME is the test's
+// empty folder, where the login shell looks for its start-up files (~/.bashrc and the like).
+std::string Config(const std::string& dir, bool pam) {
   std::ostringstream c;
-  c << "ListenAddress 127.0.0.1:" << port << "\n"
-    << "HostKey " << dir << "/host_key\n"
+  c << "HostKey " << dir << "/host_key\n"
     << "AuthorizedKeysFile " << dir << "/authorized_keys\n"
     << "PidFile none\n"
     << "AllowUsers root\n"
@@ -92,32 +55,39 @@ std::string Config(const std::string& dir, int port, bool pam) {
     << "StrictModes no\n"
     << "PrintMotd no\n"
     << "PrintLastLog no\n"
+    << "PermitUserRC no\n"
+    << "PermitUserEnvironment no\n"
+    << "SetEnv HOME=" << dir << "/home\n"
     << "AllowTcpForwarding no\n"
     << "AllowStreamLocalForwarding no\n"
     << "AllowAgentForwarding no\n"
     << "X11Forwarding no\n"
     << "PermitTunnel no\n"
-    << "PermitUserEnvironment no\n"
-    << "LogLevel ERROR\n";
+    << "LogLevel VERBOSE\n";
   return c.str();
 }
 
 }  // namespace
 
-SshServer::SshServer() {
+SshServer::SshServer(std::string slowLine) : slowLine_(std::move(slowLine)) {
   if (!Prepare()) return;
-  // Without PAM first; where sshd takes root's account for locked without it, with PAM.
+  // Without PAM first; where sshd takes the account for locked without it, with PAM.
+  std::string failures;
   for (const bool pam : {false, true}) {
     if (pam && access("/etc/pam.d/sshd", R_OK) != 0) break;
-    std::ofstream(dir_ + "/sshd_config") << Config(dir_, port_, pam);
-    problem_.clear();
-    if (Start() && CanLogIn()) return;
-    Stop();
+    std::ofstream(dir_ + "/sshd_config") << Config(dir_, pam);
+    std::error_code ignored;
+    std::filesystem::remove(dir_ + "/sshd.log", ignored);  // this attempt's log alone
+    if (CanLogIn()) {
+      problem_.clear();
+      return;
+    }
+    failures += (pam ? "\nwith PAM: " : "without PAM: ") + problem_;
   }
+  problem_ = failures;
 }
 
 SshServer::~SshServer() {
-  Stop();
   if (!dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -126,17 +96,23 @@ SshServer::~SshServer() {
 
 bool SshServer::Prepare() {
   const std::pair<std::string*, const char*> programs[] = {
-      {&sshd_, "sshd"}, {&ssh_, "ssh"}, {&keygen_, "ssh-keygen"}, {&socat_, "socat"}, {&pv_, "pv"}};
+      {&sshd_, "sshd"}, {&ssh_, "ssh"}, {&keygen_, "ssh-keygen"}};
   for (const auto& [path, name] : programs) {
     *path = Find(name);
     if (path->empty()) {
-      problem_ = std::string(name) + " is not installed (Debian packages openssh-server, " +
-                 "openssh-client, socat, pv)";
+      missing_ = std::string(name) + " is not installed (Debian packages openssh-server, " +
+                 "openssh-client)";
       return false;
     }
   }
+  if (access(slowLine_.c_str(), X_OK) != 0) {
+    problem_ = "no slow line at " + slowLine_;
+    return false;
+  }
+  // Run by another user, sshd logs in only that user, and cannot give the session a terminal
+  // where new pseudo-terminals do not get the tty group (its chown of /dev/pts/n is refused).
   if (geteuid() != 0) {
-    problem_ = "sshd must run as root here (it logs root in, by key)";
+    missing_ = "sshd must run as root here (it logs root in, by key)";
     return false;
   }
   // sshd refuses to start without its privilege separation folder.
@@ -150,100 +126,91 @@ bool SshServer::Prepare() {
     return false;
   }
   dir_ = folder;
+  if (mkdir((dir_ + "/home").c_str(), 0700) != 0) {
+    problem_ = "cannot make the login's empty home folder";
+    return false;
+  }
   for (const char* key : {"host_key", "client_key"}) {
     const HeadlessRun made = RunHeadless(
         {keygen_, "-q", "-t", "ed25519", "-N", "", "-C", "tollvan1-test", "-f", dir_ + "/" + key},
-        "", 20000);
-    if (made.status != 0) {
-      problem_ = "ssh-keygen failed: " + made.err;
+        "", 60000);
+    if (!made.Exited(0)) {
+      problem_ = "ssh-keygen failed (" + DescribeStatus(made.status) + "): " + made.err;
       return false;
     }
   }
   std::filesystem::copy_file(dir_ + "/client_key.pub", dir_ + "/authorized_keys");
   std::ofstream(dir_ + "/known_hosts") << "tollvan1-test " << ReadAll(dir_ + "/host_key.pub");
-  port_ = FreePort();
-  if (port_ == 0) problem_ = "no free loopback port";
-  return port_ != 0;
-}
-
-bool SshServer::Start() {
-  const std::string log = dir_ + "/sshd.log";
-  // Standard input from /dev/null, output and errors into the log, whichever descriptors were
-  // closed when the test started.
-  const console::terminal::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  const console::terminal::UniqueFd out(
-      open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!null || !out) {
-    problem_ = "cannot open /dev/null or sshd's log";
-    return false;
-  }
-  ChildSetup setup;
-  setup.argv = {sshd_, "-D", "-e", "-f", dir_ + "/sshd_config"};
-  setup.in = null.Get();
-  setup.out = out.Get();
-  setup.err = out.Get();
-  try {
-    child_ = Spawn(setup);
-  } catch (const std::exception& e) {
-    problem_ = std::string("sshd cannot be started: ") + e.what();
-    return false;
-  }
-  for (int i = 0; i < 500; ++i) {
-    if (Listening(port_)) return true;
-    if (const std::optional<int> status = child_.Wait(0)) {
-      problem_ = "sshd did not start (" + DescribeStatus(*status) + "): " + ReadAll(log);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  problem_ = "sshd is not listening after 5 s: " + ReadAll(log);
-  return false;
+  return true;
 }
 
 bool SshServer::CanLogIn() {
-  std::vector<std::string> args = Client("true", 0);
-  args[1] = "-T";  // no terminal for the check
-  const HeadlessRun run = RunHeadless(args, "", 20000);
-  if (run.status == 0) return true;
-  problem_ = "ssh cannot log in to the test's sshd (" + DescribeStatus(run.status) +
-             "): " + run.err + ReadAll(dir_ + "/sshd.log");
+  // With a terminal on the server's side, as the test's own session has; the login shell
+  // says where HOME is, which must be the test's empty folder.
+  const std::vector<std::string> args = Client("echo \"logged in at $HOME\"", 0);
+  HeadlessOptions options;
+  options.environment = ClientEnvironment();
+  // A guard only: the run ends as soon as the login has worked or failed.
+  const HeadlessRun run = RunHeadless(args, "", 60000, options);
+  if (run.Exited(0) && run.out.starts_with("logged in at " + dir_ + "/home\r\n")) return true;
+  problem_ = "the login to the test's sshd failed, or its HOME is not the empty folder (" +
+             (run.timedOut ? std::string("still running after 60 s") : DescribeStatus(run.status)) +
+             "); ssh's output: " + run.out + run.err + "; sshd's log:\n" + Log();
   return false;
 }
 
-void SshServer::Stop() {
-  // Its owner kills it with its process group and reaps it.
-  child_ = Child();
-  relays_.clear();
+std::string SshServer::Log() const {
+  return ReadAll(dir_ + "/sshd.log");
 }
 
-std::vector<std::string> SshServer::Client(const std::string& command, int bytesPerSecond,
-                                           int roundTripMs) {
-  relays_.push_back(std::make_unique<LinkRelay>(port_, bytesPerSecond, roundTripMs));
-  if (relays_.back()->Port() == 0) return {};
-  return ClientArgs(command, socat_ + " - TCP:127.0.0.1:" + std::to_string(relays_.back()->Port()));
+std::vector<std::string> SshServer::ClientEnvironment() {
+  // ssh runs the ProxyCommand with $SHELL -c; /bin/sh reads no start-up file. No agent: the
+  // client's key alone.
+  return {"SHELL=/bin/sh", "SSH_AUTH_SOCK"};
 }
 
 std::vector<std::string> SshServer::Client(const std::string& command, int bytesPerSecond) const {
-  std::string proxy = socat_ + " - TCP:127.0.0.1:" + std::to_string(port_);
-  if (bytesPerSecond > 0) proxy += " | " + pv_ + " -q -L " + std::to_string(bytesPerSecond);
-  return ClientArgs(command, proxy);
+  return Client(command, bytesPerSecond, 0);
 }
 
-std::vector<std::string> SshServer::ClientArgs(const std::string& command,
-                                               const std::string& proxy) const {
-  return {ssh_,        "-tt",
-          "-F",        "/dev/null",
-          "-i",        dir_ + "/client_key",
-          "-o",        "IdentitiesOnly=yes",
-          "-o",        "BatchMode=yes",
-          "-o",        "HostKeyAlias=tollvan1-test",
-          "-o",        "UserKnownHostsFile=" + dir_ + "/known_hosts",
-          "-o",        "GlobalKnownHostsFile=/dev/null",
-          "-o",        "StrictHostKeyChecking=yes",
-          "-o",        "LogLevel=ERROR",
-          "-o",        "ProxyCommand=/bin/sh -c '" + proxy + "'",
-          "-l",        "root",
-          "127.0.0.1", command};
+std::vector<std::string> SshServer::Client(const std::string& command, int bytesPerSecond,
+                                           int roundTripMs) const {
+  std::string proxy = sshd_ + " -i -f " + dir_ + "/sshd_config -E " + dir_ + "/sshd.log";
+  const std::string half = std::to_string(roundTripMs / 2);
+  if (roundTripMs > 0) {
+    // A slow line each way: the client's bytes delayed into sshd, sshd's delayed and throttled.
+    proxy = slowLine_ + " 0 " + half + " | " + proxy + " | " + slowLine_ + " " +
+            std::to_string(bytesPerSecond) + " " + half;
+  } else {
+    proxy = bytesPerSecond > 0 ? proxy + " | " + slowLine_ + " " + std::to_string(bytesPerSecond)
+                               : "exec " + proxy;
+  }
+  return {ssh_,
+          "-tt",
+          "-F",
+          "/dev/null",
+          "-i",
+          dir_ + "/client_key",
+          "-o",
+          "IdentitiesOnly=yes",
+          "-o",
+          "BatchMode=yes",
+          "-o",
+          "HostKeyAlias=tollvan1-test",
+          "-o",
+          "UserKnownHostsFile=" + dir_ + "/known_hosts",
+          "-o",
+          "GlobalKnownHostsFile=/dev/null",
+          "-o",
+          "StrictHostKeyChecking=yes",
+          "-o",
+          "LogLevel=ERROR",
+          "-o",
+          "ProxyCommand=/bin/sh -c '" + proxy + "'",
+          "-l",
+          "root",
+          "tollvan1-test",
+          command};
 }
 
 }  // namespace testing_support

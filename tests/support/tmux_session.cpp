@@ -2,6 +2,7 @@
 #include "support/tmux_session.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -21,15 +22,21 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv,
   std::string script = terminal.colorterm.empty()
                            ? "unset COLORTERM; "
                            : "COLORTERM=" + ShellQuote(terminal.colorterm) + "; export COLORTERM; ";
-  script += "\"$@\"";
+  // The shell's own message about a command ended by a signal ("Terminated") stays out of the
+  // pane, which shows what the command left: the shell waits with its standard error on
+  // /dev/null, the command (the same process as the inner shell, which execs it) has the pane.
+  script += "sh -c 'exec \"$@\" 2>&3 3>&-' sh \"$@\" 3>&2 2>/dev/null";
   if (stdinFile) script += " <" + ShellQuote(stdinFile->string());
   if (stdoutToFile) script += " >" + ShellQuote((dir_ / "stdout").string());
   script += "; echo $? >" + ShellQuote((dir_ / "status.part").string()) + "; mv " +
             ShellQuote((dir_ / "status.part").string()) + " " +
             ShellQuote((dir_ / "status").string()) + "; exec sleep 300";
-  std::vector<std::string> args = {"new-session", "-d", "-x",   "80",
-                                   "-y",          "25", "-e",   "LANG=C.UTF-8",
-                                   "/bin/sh",     "-c", script, "tollvan1-e2e"};
+  std::vector<std::string> args = {"new-session", "-d",
+                                   "-x",          std::to_string(kCols),
+                                   "-y",          std::to_string(terminal.rows),
+                                   "-e",          "LANG=C.UTF-8",
+                                   "/bin/sh",     "-c",
+                                   script,        "tollvan1-e2e"};
   args.insert(args.end(), argv.begin(), argv.end());
   const HeadlessRun started = Tmux(args);
   started_ = started.Exited(0);
@@ -66,6 +73,33 @@ Snapshot TmuxSession::Capture() {
   snapshot.capture = Tmux({"capture-pane", "-p", "-e", "-N"}).out;
   snapshot.cells = ParseCapture(snapshot.capture);
   return snapshot;
+}
+
+std::vector<std::string> TmuxSession::RowsBelowThePage() {
+  std::vector<std::string> rows;
+  std::istringstream lines(Tmux({"capture-pane", "-p"}).out);
+  std::string line;
+  for (int row = 1; std::getline(lines, line); ++row) {
+    if (row > kRows) rows.push_back(line);
+  }
+  return rows;
+}
+
+std::string TmuxSession::Format(const std::string& format) {
+  const HeadlessRun run = Tmux({"display-message", "-p", format});
+  if (!run.Exited(0)) return {};
+  std::string out = run.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::optional<pid_t> TmuxSession::CommandPid() {
+  const std::string shell = Format("#{pane_pid}");
+  if (shell.empty()) return std::nullopt;
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t child = 0;
+  if (children >> child) return child;
+  return std::nullopt;
 }
 
 ::testing::AssertionResult TmuxSession::WaitFor(const Check& check, std::string_view what,

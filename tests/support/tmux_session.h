@@ -1,8 +1,10 @@
-// The end-to-end harness on tmux: runs a command in a private tmux server on an 80 x 25 pane,
-// sends it keys and pastes, reads the pane back as cells with their colours (see
-// screen_cells.h), the cursor and the command's exit status. Touches tmux, processes and its
-// own temporary directory.
+// The end-to-end harness on tmux: runs a command in a private tmux server on an 80 x 25 pane (or
+// taller), sends it keys and pastes, reads the pane back as cells with their colours (see
+// screen_cells.h; the top 25 rows), the cursor and the command's exit status. Touches tmux,
+// processes and its own temporary directory.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,11 +25,12 @@ namespace testing_support {
 using namespace std::chrono_literals;
 
 // The terminal the command in the pane is told it runs on, whatever the machine's own: TERM as
-// tmux sets it in the pane (its default-terminal option) and COLORTERM (unset when empty). The
-// default announces 16 colours.
+// tmux sets it in the pane (its default-terminal option) and COLORTERM (unset when empty), and
+// the pane's rows (80 columns always). The default announces 16 colours on 25 rows.
 struct PaneTerminal {
   std::string term = "screen";
   std::string colorterm;
+  int rows = kRows;
 };
 
 class TmuxSession {
@@ -52,6 +55,12 @@ class TmuxSession {
   const std::string& Socket() const { return socket_; }
   // A tmux command on the private server: true when it succeeded.
   bool Command(std::vector<std::string> args) { return Tmux(std::move(args)).Exited(0); }
+  // One of tmux's formats for the pane ("#{pane_tty}", "#{pane_pid}"), expanded; empty when the
+  // command failed.
+  std::string Format(const std::string& format);
+  // The pid of the command in the pane (the one child of the pane's shell); none once it has
+  // ended.
+  std::optional<pid_t> CommandPid();
 
   // Each argument is one key in tmux's names: "Up", "F12", "M-F1", "C-c", "Enter", "x".
   void SendKeys(std::initializer_list<std::string_view> keys);
@@ -64,6 +73,8 @@ class TmuxSession {
   void Paste(std::string_view text);
 
   Snapshot Capture();
+  // The text of the pane's rows below the page (row 26 on), trailing blanks left out.
+  std::vector<std::string> RowsBelowThePage();
 
   // Polls the screen until the check holds; on time-out fails with the last capture.
   ::testing::AssertionResult WaitFor(const Check& check, std::string_view what,

@@ -46,7 +46,7 @@ const std::vector<std::string> kStartupPicture = {
     "└──────────────────────────────────────────────────────────────────────────────┘",
 };
 
-struct AppTest : ::testing::Test {
+struct App : ::testing::Test {
   ScriptedDisplay io;
   console::Console con{io};
   app::Program program{con};
@@ -54,7 +54,7 @@ struct AppTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(AppTest, StartupPictureCellByCell) {
+TEST_F(App, StartupPictureCellByCell) {
   con.Locate(25, 80);  // wherever the previous program left the cursor
   app::DrawStartupScreen(program);
   EXPECT_EQ(Picture(con.Page()), kStartupPicture);
@@ -79,7 +79,7 @@ std::string Glyphs(const console::PageImage& page, int row, int first, int last)
 
 }  // namespace
 
-TEST_F(AppTest, ConfirmationLinesAndPromptAtTheirColumns) {
+TEST_F(App, ConfirmationLinesAndPromptAtTheirColumns) {
   const std::string up(console::kKeyUp), down(console::kKeyDown);
   struct Case {
     std::vector<std::string> keys;  // up to the prompt
@@ -122,7 +122,7 @@ TEST_F(AppTest, ConfirmationLinesAndPromptAtTheirColumns) {
   }
 }
 
-TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
+TEST_F(App, ExitEntryClearsTheScreenWhiteOnBlue) {
   const std::string down(console::kKeyDown);
   for (const std::vector<std::string>& keys :
        {std::vector<std::string>{"e"}, std::vector<std::string>{down, down, down, down, "\r"},
@@ -144,7 +144,7 @@ TEST_F(AppTest, ExitEntryClearsTheScreenWhiteOnBlue) {
   }
 }
 
-TEST_F(AppTest, EndOfInputInsideAMenuOrAtThePromptEndsWithZero) {
+TEST_F(App, EndOfInputInsideAMenuOrAtThePromptEndsWithZero) {
   for (const std::vector<std::string>& keys :
        {std::vector<std::string>{}, std::vector<std::string>{"a"}, std::vector<std::string>{"b"}}) {
     ScriptedDisplay io2(keys);

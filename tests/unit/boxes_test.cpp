@@ -29,7 +29,7 @@ std::vector<std::string> Region(const console::Console& con, int top, int bottom
   return out;
 }
 
-struct BoxTest : ::testing::Test {
+struct Boxes : ::testing::Test {
   ScriptedDisplay io;
   console::Console con{io};
   void SetUp() override {
@@ -44,7 +44,7 @@ struct BoxTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(BoxTest, WholeScreenFrameDoesNotScroll) {
+TEST_F(Boxes, WholeScreenFrameDoesNotScroll) {
   menus::DrawFrame(con, 1, 1, 80, 25);
   const auto pic = Picture(con.Page());
   std::string top = "┌", side = "│", bottom = "└";
@@ -63,7 +63,7 @@ TEST_F(BoxTest, WholeScreenFrameDoesNotScroll) {
   EXPECT_EQ(con.CursorCol(), 81);
 }
 
-TEST_F(BoxTest, NarrowAndFlatFrames) {
+TEST_F(Boxes, NarrowAndFlatFrames) {
   struct Case {
     int left, top, right, bottom;
     std::vector<std::string> region;  // rows top-1 .. bottom+1, columns left-1 .. left+3
@@ -87,7 +87,7 @@ TEST_F(BoxTest, NarrowAndFlatFrames) {
 
 // The line end after the top-right corner follows the console's scroll rule: on row 24, and on
 // row 25 (taken as row 24), rows 1 to 24 scroll up once, row 24 is blanked and row 25 stays.
-TEST_F(BoxTest, TopBorderOnRow24Or25ScrollsAtItsLineEnd) {
+TEST_F(Boxes, TopBorderOnRow24Or25ScrollsAtItsLineEnd) {
   struct Case {
     int top, bottom;
     std::vector<std::string> region;  // rows 22 to 25, columns 9 to 15
@@ -111,7 +111,7 @@ TEST_F(BoxTest, TopBorderOnRow24Or25ScrollsAtItsLineEnd) {
   }
 }
 
-TEST_F(BoxTest, TitleInTheBorderOrAboveTheBox) {
+TEST_F(Boxes, TitleInTheBorderOrAboveTheBox) {
   struct Case {
     std::string title;
     int left, right;
@@ -138,7 +138,7 @@ TEST_F(BoxTest, TitleInTheBorderOrAboveTheBox) {
   }
 }
 
-TEST_F(BoxTest, BlankTitleDrawsOnlyTheBox) {
+TEST_F(Boxes, BlankTitleDrawsOnlyTheBox) {
   menus::DrawTitledBox(con, "    ", 10, 5, 30, 8);
   const auto region = Region(con, 4, 5, 10, 30);
   EXPECT_EQ(region[0], std::string(21, '.'));

@@ -11,7 +11,6 @@
 #include "support/page_text.h"
 #include "support/scripted_display.h"
 
-using console::Console;
 using console::RunTimeFailure;
 using testing_support::AttrAt;
 using testing_support::CharAt;
@@ -21,9 +20,9 @@ using testing_support::ScriptedDisplay;
 
 namespace {
 
-struct ConsoleTest : ::testing::Test {
+struct Console : ::testing::Test {
   ScriptedDisplay io;
-  Console con{io};
+  console::Console con{io};
   void Mark() { con.LoadPage(MarkedPage()); }
 };
 
@@ -32,7 +31,7 @@ struct Snapshot {
   console::PageImage page;
   int fg, bg, attr, row, col;
   bool visible;
-  explicit Snapshot(const Console& c)
+  explicit Snapshot(const console::Console& c)
       : page(c.Page()),
         fg(c.Foreground()),
         bg(c.Background()),
@@ -45,7 +44,7 @@ struct Snapshot {
 
 }  // namespace
 
-TEST_F(ConsoleTest, StartsWithWhiteOnBlackCursorHiddenLabelLineOff) {
+TEST_F(Console, StartsWithWhiteOnBlackCursorHiddenLabelLineOff) {
   EXPECT_EQ(con.Foreground(), 7);
   EXPECT_EQ(con.Background(), 0);
   EXPECT_EQ(con.Attribute(), 7);
@@ -53,7 +52,7 @@ TEST_F(ConsoleTest, StartsWithWhiteOnBlackCursorHiddenLabelLineOff) {
   EXPECT_FALSE(con.LabelLineShown());
 }
 
-TEST_F(ConsoleTest, SetColorAttributeArithmetic) {
+TEST_F(Console, SetColorAttributeArithmetic) {
   struct Case {
     std::optional<int> fg0, bg0, fg, bg;
     int attribute;
@@ -65,7 +64,7 @@ TEST_F(ConsoleTest, SetColorAttributeArithmetic) {
   };
   for (const Case& k : cases) {
     ScriptedDisplay io2;
-    Console c(io2);
+    console::Console c(io2);
     if (k.fg0 || k.bg0) c.SetColor(k.fg0, k.bg0);
     c.SetColor(k.fg, k.bg);
     EXPECT_EQ(c.Attribute(), k.attribute)
@@ -75,7 +74,7 @@ TEST_F(ConsoleTest, SetColorAttributeArithmetic) {
   EXPECT_EQ(con.Background(), 9) << "the background is stored unreduced";
 }
 
-TEST_F(ConsoleTest, FailingChecksReportIllegalFunctionCallAndChangeNothing) {
+TEST_F(Console, FailingChecksReportIllegalFunctionCallAndChangeNothing) {
   con.SetColor(4, 2);
   con.Locate(10, 80);
   con.WriteText("x");  // wrap pending at row 10
@@ -115,7 +114,7 @@ TEST_F(ConsoleTest, FailingChecksReportIllegalFunctionCallAndChangeNothing) {
   }
 }
 
-TEST_F(ConsoleTest, LocateKeepsOmittedPartsAndThePendingWrap) {
+TEST_F(Console, LocateKeepsOmittedPartsAndThePendingWrap) {
   con.Locate(5, 80);
   con.WriteText("x");
   ASSERT_EQ(con.CursorCol(), 81);
@@ -137,7 +136,7 @@ TEST_F(ConsoleTest, LocateKeepsOmittedPartsAndThePendingWrap) {
 
 // Each case starts from a page of row markers (row r holds letter 'A' + r - 1), writes and
 // then checks where the text went, where the cursor is, and whether the page scrolled.
-TEST_F(ConsoleTest, WritingFitRulePendingWrapAndScrolling) {
+TEST_F(Console, WritingFitRulePendingWrapAndScrolling) {
   struct Case {
     const char* what;
     int row, col;
@@ -199,7 +198,7 @@ TEST_F(ConsoleTest, WritingFitRulePendingWrapAndScrolling) {
   }
 }
 
-TEST_F(ConsoleTest, PendingWrapAtRow25ScrollsRows1To24Only) {
+TEST_F(Console, PendingWrapAtRow25ScrollsRows1To24Only) {
   Mark();
   con.SetColor(7, 1);
   con.Locate(25, 80);
@@ -214,7 +213,7 @@ TEST_F(ConsoleTest, PendingWrapAtRow25ScrollsRows1To24Only) {
   EXPECT_EQ(CharAt(con, 25, 80), 'a');
 }
 
-TEST_F(ConsoleTest, EmptyTextChangesNothingNotEvenAPendingWrap) {
+TEST_F(Console, EmptyTextChangesNothingNotEvenAPendingWrap) {
   con.Locate(3, 80);
   con.WriteText("x");
   const Snapshot before(con);
@@ -222,7 +221,7 @@ TEST_F(ConsoleTest, EmptyTextChangesNothingNotEvenAPendingWrap) {
   EXPECT_TRUE(Snapshot(con) == before);
 }
 
-TEST_F(ConsoleTest, ClearScreenBlanksAllRowsInTheCurrentAttribute) {
+TEST_F(Console, ClearScreenBlanksAllRowsInTheCurrentAttribute) {
   Mark();
   con.Locate(12, 80);
   con.WriteText("x");
@@ -236,7 +235,7 @@ TEST_F(ConsoleTest, ClearScreenBlanksAllRowsInTheCurrentAttribute) {
   EXPECT_EQ(con.CursorCol(), 1);
 }
 
-TEST_F(ConsoleTest, CellCharReadsBackAndZeroReadsAsBlank) {
+TEST_F(Console, CellCharReadsBackAndZeroReadsAsBlank) {
   Mark();
   EXPECT_EQ(con.CellChar(25, 80), 'Y');
   con.Locate(1, 1);
@@ -246,14 +245,14 @@ TEST_F(ConsoleTest, CellCharReadsBackAndZeroReadsAsBlank) {
   EXPECT_EQ(con.CellChar(1, 2), 0xDB);
 }
 
-TEST_F(ConsoleTest, KeyLabelsOffChangesNothingWhileOff) {
+TEST_F(Console, KeyLabelsOffChangesNothingWhileOff) {
   Mark();
   const Snapshot before(con);
   con.KeyLabelsOff();
   EXPECT_TRUE(Snapshot(con) == before);
 }
 
-TEST_F(ConsoleTest, LoadingAPageChangesTheCellsOnly) {
+TEST_F(Console, LoadingAPageChangesTheCellsOnly) {
   con.SetColor(20, 3);
   con.Locate(9, 80, 1);
   con.WriteText("x");
@@ -267,7 +266,7 @@ TEST_F(ConsoleTest, LoadingAPageChangesTheCellsOnly) {
   EXPECT_EQ(con.Attribute(), 180);
 }
 
-TEST(UpperCase, MapsOnlyLowerCaseLetters) {
+TEST_F(Console, UpperCaseMapsOnlyLowerCaseLetters) {
   struct Case {
     std::string in, out;
   };
@@ -292,7 +291,7 @@ TEST(UpperCase, MapsOnlyLowerCaseLetters) {
   }
 }
 
-TEST(CenterColumn, HalvesGoToTheEvenNeighbour) {
+TEST_F(Console, CenterColumnHalvesGoToTheEvenNeighbour) {
   const std::vector<std::pair<int, int>> cases = {
       {25, 28}, {23, 28}, {19, 30}, {21, 30}, {33, 24}, {12, 34}, {38, 21}, {26, 27}, {78, 1},
       {0, 40},  {13, 34}, {16, 32}, {18, 31}, {22, 29}, {81, 0},  {83, -2}, {85, -2}};

@@ -1,5 +1,5 @@
 // Code page 437 against a table written out here, independently of the one the program keeps:
-// every code's glyph, and every character's way back to its code.
+// every code's glyph, each one printable character, and every character's way back to its code.
 #include "console/core/cp437.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "support/utf8.h"
 
 namespace {
 
@@ -62,6 +64,16 @@ TEST(Cp437, TheTableHasSixteenCodesALine) {
 TEST(Cp437, EveryCodeHasItsGlyph) {
   for (int code = 0; code < 256; ++code) {
     EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(code)), Utf8(GlyphOf(code))) << "code " << code;
+  }
+}
+
+// What the renderer sends for a code is one character a terminal prints: none of C0, DEL or C1.
+TEST(Cp437, EveryGlyphIsOnePrintableCharacter) {
+  for (int code = 0; code < 256; ++code) {
+    const std::string_view g = Cp437Glyph(static_cast<std::uint8_t>(code));
+    const std::optional<char32_t> cp = testing_support::DecodeUtf8(g);
+    ASSERT_TRUE(cp.has_value()) << "code " << code;
+    EXPECT_TRUE(*cp >= 0x20 && *cp != 0x7F && !(*cp >= 0x80 && *cp < 0xA0)) << "code " << code;
   }
 }
 

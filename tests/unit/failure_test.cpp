@@ -15,7 +15,7 @@
 
 using testing_support::ScriptedDisplay;
 
-TEST(FailureReport, TextIsExactForEachModuleAndMessage) {
+TEST(Failure, ReportTextIsExactForEachModuleAndMessage) {
   struct Case {
     console::RunTimeFailure failure;
     const char* text;
@@ -31,7 +31,7 @@ TEST(FailureReport, TextIsExactForEachModuleAndMessage) {
   for (const Case& k : cases) EXPECT_EQ(console::FailureReport(k.failure), k.text);
 }
 
-TEST(FailureReport, SiteAddressIsStableAndNamesTheLine) {
+TEST(Failure, ReportSiteAddressIsStableAndNamesTheLine) {
   const auto here = console::Site::Here();
   const std::uint32_t a = console::SiteAddress(here);
   EXPECT_EQ(a, console::SiteAddress(here));
@@ -49,7 +49,7 @@ console::Site SiteWithoutFolders();
 console::Site SiteInAnotherFile();
 }  // namespace
 
-TEST(FailureReport, SiteAddressIsTheSameInEveryBuildFolder) {
+TEST(Failure, ReportSiteAddressIsTheSameInEveryBuildFolder) {
   const std::uint32_t one = console::SiteAddress(SiteInBuildOne());
   EXPECT_EQ(console::SiteAddress(SiteInBuildTwo()), one);
   EXPECT_EQ(console::SiteAddress(SiteWithoutFolders()), one);
@@ -59,7 +59,7 @@ TEST(FailureReport, SiteAddressIsTheSameInEveryBuildFolder) {
 
 // A console operation's failure names the line it was called from in the caller's file, not a
 // line of the console's own header: the site is filled in where the call stands.
-TEST(FailureReport, AConsoleCallsFailureNamesItsCaller) {
+TEST(Failure, ReportAConsoleCallsFailureNamesItsCaller) {
   struct Case {
     const char* what;
     std::function<void(console::Console&)> call;
@@ -84,7 +84,7 @@ TEST(FailureReport, AConsoleCallsFailureNamesItsCaller) {
   }
 }
 
-TEST(Run, EachWayOutGivesItsStatusAndEndsOnce) {
+TEST(Failure, RunGivesEachWayOutItsStatusAndEndsOnce) {
   struct Case {
     const char* what;
     std::function<void(console::Console&)> body;

@@ -26,7 +26,7 @@ Split DoSplit(TokenReader& reader, ItemArray& items, std::string_view list,
 
 }  // namespace
 
-TEST(SplitList, Cases) {
+TEST(Lists, SplitListCases) {
   struct Case {
     std::string list, delimiters;
     std::vector<std::string> items;
@@ -61,7 +61,7 @@ TEST(SplitList, Cases) {
   }
 }
 
-TEST(SplitList, EmptyListContinuesTheUsedUpString) {
+TEST(Lists, SplitListEmptyListContinuesTheUsedUpString) {
   TokenReader reader;
   ItemArray items;
   DoSplit(reader, items, "a,b,c");
@@ -72,7 +72,7 @@ TEST(SplitList, EmptyListContinuesTheUsedUpString) {
   EXPECT_EQ(items[2], "b") << "elements above the count are kept";
 }
 
-TEST(SplitList, ShorterSplitKeepsHigherElements) {
+TEST(Lists, SplitListShorterSplitKeepsHigherElements) {
   TokenReader reader;
   ItemArray items;
   DoSplit(reader, items, "1,2,3,4,5");
@@ -84,7 +84,7 @@ TEST(SplitList, ShorterSplitKeepsHigherElements) {
   EXPECT_EQ(items[5], "5");
 }
 
-TEST(SplitList, MoreTokensThanRoomStoresTwentyAndReadsToTheEnd) {
+TEST(Lists, SplitListMoreTokensThanRoomStoresTwentyAndReadsToTheEnd) {
   std::string list;
   for (int i = 1; i <= 25; ++i) list += "item" + std::to_string(i) + (i == 23 ? "-longest," : ",");
   TokenReader reader;
@@ -101,7 +101,7 @@ TEST(SplitList, MoreTokensThanRoomStoresTwentyAndReadsToTheEnd) {
 
 // An array with no room for an item (no element at all, or element 0 alone) stores nothing and
 // gives count 0, with the list still read to its end; element 0 is never written.
-TEST(SplitList, NoRoomStoresNothingAndReadsToTheEnd) {
+TEST(Lists, SplitListWithNoRoomStoresNothingAndReadsToTheEnd) {
   for (const std::size_t size : {0u, 1u}) {
     SCOPED_TRACE(size);
     for (const std::string list : {"a,bb,ccc", ""}) {
@@ -124,7 +124,7 @@ TEST(SplitList, NoRoomStoresNothingAndReadsToTheEnd) {
   EXPECT_EQ(longest, 0);
 }
 
-TEST(NextToken, RemembersItsPlaceAndStaysUsedUp) {
+TEST(Lists, NextTokenRemembersItsPlaceAndStaysUsedUp) {
   TokenReader reader;
   EXPECT_EQ(reader.NextToken("", ","), "") << "before any string";
   EXPECT_EQ(reader.NextToken("ab,,cd", ","), "ab");

@@ -28,7 +28,7 @@ struct Call {
   std::int16_t fg = 0, bg = 7, accent = 4;
 };
 
-struct PopupTest : ::testing::Test {
+struct Popup : ::testing::Test {
   ScriptedDisplay io;
   console::Console con{io};
   app::Program program{con};
@@ -64,7 +64,7 @@ std::string Repeat(const std::string& s, int n) {
 
 }  // namespace
 
-TEST_F(PopupTest, MainMenuBoxItemsTitleAndColours) {
+TEST_F(Popup, MainMenuBoxItemsTitleAndColours) {
   Call c;
   EXPECT_EQ(Open(c, {kEnter}), 1);
   EXPECT_EQ(c.row, 10);
@@ -89,7 +89,7 @@ TEST_F(PopupTest, MainMenuBoxItemsTitleAndColours) {
   EXPECT_EQ(program.itemList[2], "B - Update - Search Parts");
 }
 
-TEST_F(PopupTest, Placement) {
+TEST_F(Popup, Placement) {
   struct Case {
     const char* what;
     std::int16_t row, col;
@@ -119,7 +119,7 @@ TEST_F(PopupTest, Placement) {
   }
 }
 
-TEST_F(PopupTest, TitleInTheBorderOrInABandAbove) {
+TEST_F(Popup, TitleInTheBorderOrInABandAbove) {
   struct Case {
     std::string title;
     int row, firstCol;
@@ -148,7 +148,7 @@ TEST_F(PopupTest, TitleInTheBorderOrInABandAbove) {
   }
 }
 
-TEST_F(PopupTest, KeysAndTheirResults) {
+TEST_F(Popup, KeysAndTheirResults) {
   const std::string alt104("\0h", 2), alt112("\0p", 2), f1("\0;", 2), ctrlBreak("\0\0", 2);
   struct Case {
     const char* what;
@@ -188,7 +188,7 @@ TEST_F(PopupTest, KeysAndTheirResults) {
   }
 }
 
-TEST_F(PopupTest, SpecialCharacterEntriesShowTheirFirstCharacterInTheAccent) {
+TEST_F(Popup, SpecialCharacterEntriesShowTheirFirstCharacterInTheAccent) {
   Call c;
   c.list = "@home,[x,/y,:z,Quit";
   Open(c, {kEnter});
@@ -196,7 +196,7 @@ TEST_F(PopupTest, SpecialCharacterEntriesShowTheirFirstCharacterInTheAccent) {
   for (int r = 12; r <= 15; ++r) EXPECT_EQ(ShownAttrs(r, 38, 39), "7470") << "row " << r;
 }
 
-TEST_F(PopupTest, TrailingBlanksShortenTheBar) {
+TEST_F(Popup, TrailingBlanksShortenTheBar) {
   Call c;
   c.list = "Ab  ,Cdefg";
   Open(c, {kEnter});
@@ -206,7 +206,7 @@ TEST_F(PopupTest, TrailingBlanksShortenTheBar) {
   EXPECT_EQ(ShownAttrs(12, 38, 42), "4F4F4F7070");
 }
 
-TEST_F(PopupTest, RowsWithoutHotkeysGetNoEntry) {
+TEST_F(Popup, RowsWithoutHotkeysGetNoEntry) {
   // " pie" starts with a blank: two entries, and entry 2's bar still shows item 2.
   Call c;
   c.list = "Apple, pie,Banana";
@@ -217,7 +217,7 @@ TEST_F(PopupTest, RowsWithoutHotkeysGetNoEntry) {
   EXPECT_EQ(ShownAttrs(11, 37, 38, 1), "7470") << "entry 1 unhighlighted";
 }
 
-TEST_F(PopupTest, ACharacterBeforeTheFirstHotkeyRowIsPassedOver) {
+TEST_F(Popup, ACharacterBeforeTheFirstHotkeyRowIsPassedOver) {
   Call c;
   c.list = "abc,Def";
   EXPECT_EQ(Open(c, {"d"}), 1);
@@ -228,7 +228,7 @@ TEST_F(PopupTest, ACharacterBeforeTheFirstHotkeyRowIsPassedOver) {
   EXPECT_EQ(ShownAttrs(13, 38, 40, io.pages.size() - 1), "4F4F4F");
 }
 
-TEST_F(PopupTest, AListWithoutHotkeysEndsWithEnterAndChoosesNothing) {
+TEST_F(Popup, AListWithoutHotkeysEndsWithEnterAndChoosesNothing) {
   Call c;
   c.list = "apple,banana";
   EXPECT_EQ(Open(c, {kUp, kDown, "a", "b", kEnter}), 0);
@@ -257,7 +257,7 @@ std::vector<std::string> WrittenRuns(const console::PageImage& page,
   return runs;
 }
 
-TEST_F(PopupTest, RedrawsOnlyTheHotkeysAndTheBarAndNothingWhileNoKeyComes) {
+TEST_F(Popup, RedrawsOnlyTheHotkeysAndTheBarAndNothingWhileNoKeyComes) {
   // At every read the page is covered with a marker, so the next read shows exactly the cells
   // the menu wrote after the key.
   console::PageImage marked{};
@@ -283,7 +283,7 @@ TEST_F(PopupTest, RedrawsOnlyTheHotkeysAndTheBarAndNothingWhileNoKeyComes) {
   EXPECT_EQ(con.Page(), before) << "the restore brings back the screen found at the call";
 }
 
-TEST(ScanHotkeys, GathersCharactersOfRowsWithoutAHotkey) {
+TEST_F(Popup, ScanHotkeysGathersCharactersOfRowsWithoutAHotkey) {
   ScriptedDisplay io;
   console::Console con(io);
   const std::vector<std::string> rows = {"xlead", "Apple", "ytra", " blank", "Berry", "zed"};
@@ -311,7 +311,7 @@ TEST(ScanHotkeys, GathersCharactersOfRowsWithoutAHotkey) {
 
 // A click on an entry's item chooses it, as Enter on it would; a click anywhere else (the box's
 // frame, the title, outside the box) does nothing, and Enter then chooses the first entry.
-TEST_F(PopupTest, AClickOnAnEntryChoosesIt) {
+TEST_F(Popup, AClickOnAnEntryChoosesIt) {
   // The Main Menu's items are on rows 11 to 15, columns 28 to 52; its frame in columns 27 and 53.
   struct Case {
     const char* what;
@@ -339,7 +339,7 @@ TEST_F(PopupTest, AClickOnAnEntryChoosesIt) {
 // While the menu shows, the terminal's hidden cursor rests on the selected entry's first
 // character; the console's own cursor is where the last write left it. Once the menu is gone it
 // rests at the console's cursor again.
-TEST_F(PopupTest, TheCursorRestsOnTheSelectedEntry) {
+TEST_F(Popup, TheCursorRestsOnTheSelectedEntry) {
   Call c;
   EXPECT_EQ(Open(c, {kDown, kDown, kUp, kEnter}), 2);
   ASSERT_EQ(io.rests.size(), 4u);

@@ -16,7 +16,7 @@ using namespace render_test;
 
 // ---- The first frame --------------------------------------------------------------------------
 
-TEST(RenderFirstFrame, PaintsEveryCellAndClearsTheRest) {
+TEST(RenderColours, FirstFramePaintsEveryCellAndClearsTheRest) {
   for (const ColourSetup& setup : kSetups) {
     SCOPED_TRACE(setup.name);
     ModelTerminal big(100, 30, false, setup.rules);
@@ -42,7 +42,7 @@ TEST(RenderFirstFrame, PaintsEveryCellAndClearsTheRest) {
   }
 }
 
-TEST(RenderFirstFrame, EveryAttributeShowsItsColours) {
+TEST(RenderColours, FirstFrameEveryAttributeShowsItsColours) {
   PageImage page = Filled('x', 0x07);
   for (int a = 0; a < 256; ++a) {
     Put(page, 1 + a / kCols, 1 + a % kCols, static_cast<std::uint8_t>(33 + a % 90),

@@ -36,6 +36,36 @@ TEST(RenderCursor, ShownWhereTheViewSays) {
   EXPECT_SHOWS(s.term, page);
 }
 
+// A hidden cursor is hidden once: updates that draw while it stays hidden send no hiding again,
+// after the first page, and after a frame that showed it, whether the frame that hid it drew
+// cells or not.
+TEST(RenderCursor, AHiddenCursorIsHiddenOnce) {
+  Screen s;
+  PageImage page = MenuPage(7);
+  s.Show(page);
+  auto drawsWithoutHiding = [&](int frame) {
+    Put(page, 20, 10 + frame, static_cast<std::uint8_t>('A' + frame), 0x1F);
+    const std::string bytes = s.Show(page);
+    EXPECT_NE(bytes, "") << "frame " << frame << " drew nothing";
+    EXPECT_EQ(bytes.find("\x1b[?25l"), std::string::npos)
+        << "frame " << frame << " hid the hidden cursor again: " << testing::PrintToString(bytes);
+  };
+  for (int frame = 0; frame < 3; ++frame) drawsWithoutHiding(frame);
+  s.Show(page, true, 6, 3);
+  Put(page, 21, 10, 'X', 0x1F);
+  const std::string hiding = s.Show(page);
+  const std::size_t hidden = hiding.find("\x1b[?25l");
+  EXPECT_NE(hidden, std::string::npos) << "the shown cursor was not hidden";
+  EXPECT_EQ(hiding.find("\x1b[?25l", hidden + 1), std::string::npos) << "hidden twice";
+  for (int frame = 3; frame < 6; ++frame) drawsWithoutHiding(frame);
+  // Hidden by a frame that draws nothing else.
+  s.Show(page, true, 6, 3);
+  EXPECT_EQ(s.Show(page), "\x1b[?25l");
+  for (int frame = 6; frame < 9; ++frame) drawsWithoutHiding(frame);
+  EXPECT_FALSE(s.term.CursorVisible());
+  EXPECT_SHOWS(s.term, page);
+}
+
 // ---- The cursor's rest ------------------------------------------------------------------------
 
 // Where the hidden cursor rests after a frame that draws, after one that draws nothing, and

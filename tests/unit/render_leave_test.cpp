@@ -96,7 +96,7 @@ TEST(RenderLeave, BelowThePage) {
 
 // ---- The notice -------------------------------------------------------------------------------
 
-TEST(RenderNotice, NamesBothSizesAndTheWayOut) {
+TEST(RenderLeave, NoticeNamesBothSizesAndTheWayOut) {
   struct Case {
     int cols, rows;
     std::string_view first;
@@ -139,7 +139,7 @@ TEST(RenderNotice, NamesBothSizesAndTheWayOut) {
   }
 }
 
-TEST(RenderNotice, GoesWithThePageAndComesBackWithIt) {
+TEST(RenderLeave, NoticeGoesWithThePageAndComesBackWithIt) {
   Screen s;
   const PageImage page = MenuPage(7);
   s.Show(page);
@@ -162,7 +162,7 @@ TEST(RenderNotice, GoesWithThePageAndComesBackWithIt) {
 // ---- The caller's buffer ----------------------------------------------------------------------
 
 // Every call appends to what the buffer holds, and the renderer keeps nothing of it.
-TEST(RenderBuffer, EachCallAppendsToTheCallersBuffer) {
+TEST(RenderLeave, BufferEachCallAppendsToTheCallersBuffer) {
   Renderer renderer;
   PageImage page = MenuPage(7);
   std::string frame = "before";

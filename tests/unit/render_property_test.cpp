@@ -45,7 +45,7 @@ void PrintTo(const EmulatorKind& kind, std::ostream* os) {
   *os << kind.name;
 }
 
-class RenderProperty : public testing::TestWithParam<EmulatorKind> {};
+class OnEmulator : public testing::TestWithParam<EmulatorKind> {};
 
 // The random pages and cursors of one seed. Some seeds use few codes and colours, so that gaps
 // and runs of one colour occur.
@@ -155,7 +155,7 @@ std::pair<std::size_t, std::size_t> ChangedCells(const PageImage& before, const 
 // exactly the new page, with nothing outside the renderer's vocabulary, the cursor shown or at
 // rest where the view says, at a cost that grows with the cells that changed. The same sequences
 // on every emulator, in every colour profile and colour rules.
-TEST_P(RenderProperty, RandomUpdatesGiveExactlyTheNewPage) {
+TEST_P(OnEmulator, RandomUpdatesGiveExactlyTheNewPage) {
   const ColourSetup& setup = GetParam().setup;
   // Per changed cell at most a move and a full colour sequence; the cursor at the end.
   const std::size_t perCell = setup.profile == ColourProfile::kDirect ? 50
@@ -243,7 +243,7 @@ std::vector<EmulatorKind> Emulators() {
   return kinds;
 }
 
-INSTANTIATE_TEST_SUITE_P(Emulators, RenderProperty, testing::ValuesIn(Emulators()),
+INSTANTIATE_TEST_SUITE_P(RenderProperty, OnEmulator, testing::ValuesIn(Emulators()),
                          [](const testing::TestParamInfo<EmulatorKind>& info) {
                            return info.param.name;
                          });

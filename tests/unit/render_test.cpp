@@ -19,7 +19,7 @@ using console::Cp437Glyph;
 
 // ---- Updates ----------------------------------------------------------------------------------
 
-TEST(RenderUpdate, UnchangedPageSendsNothing) {
+TEST(Render, UpdateUnchangedPageSendsNothing) {
   Screen s;
   PageImage page = MenuPage(7);
   Put(page, 3, 3, 0, kNormal);
@@ -36,7 +36,7 @@ TEST(RenderUpdate, UnchangedPageSendsNothing) {
   EXPECT_SHOWS(s.term, page);
 }
 
-TEST(RenderUpdate, SendsOnlyTheChangedCells) {
+TEST(Render, UpdateSendsOnlyTheChangedCells) {
   struct Change {
     int row;
     int col;
@@ -89,7 +89,7 @@ TEST(RenderUpdate, SendsOnlyTheChangedCells) {
   }
 }
 
-TEST(RenderUpdate, MenuBarMoveNearTheFloor) {
+TEST(Render, UpdateMenuBarMoveNearTheFloor) {
   for (const ColourSetup& setup : kSetups) {
     SCOPED_TRACE(setup.name);
     Screen s(setup);
@@ -119,7 +119,7 @@ TEST(RenderUpdate, MenuBarMoveNearTheFloor) {
   }
 }
 
-TEST(RenderUpdate, EveryRowIsComparedWithTheFrameLastSent) {
+TEST(Render, UpdateEveryRowIsComparedWithTheFrameLastSent) {
   Screen s;
   PageImage page = MenuPage(7);
   s.Show(page);
@@ -133,7 +133,7 @@ TEST(RenderUpdate, EveryRowIsComparedWithTheFrameLastSent) {
 
 // From every one of a set of cursor positions to every one of a set of cells: the update that
 // changes the one cell costs the shortest move the terminal allows, plus the glyph.
-TEST(RenderUpdate, EveryMoveIsTheShortest) {
+TEST(Render, UpdateEveryMoveIsTheShortest) {
   const int rows[] = {1, 2, 5, 10, 11, 12, 24, 25};
   const int cols[] = {1, 2, 3, 5, 9, 10, 11, 12, 40, 70, 78, 79, 80};
   std::vector<std::pair<int, int>> cells;
@@ -174,7 +174,7 @@ TEST(RenderUpdate, EveryMoveIsTheShortest) {
 
 // ---- Nothing from the page is a control -------------------------------------------------------
 
-TEST(RenderControls, ControlCodesShowAsPictures) {
+TEST(Render, ControlCodesShowAsPictures) {
   Screen plain;
   const std::string reference = plain.Show(Filled('A', 0x07));
   std::vector<int> codes;
@@ -201,7 +201,7 @@ TEST(RenderControls, ControlCodesShowAsPictures) {
   }
 }
 
-TEST(RenderControls, SequencesWrittenOnThePageStayText) {
+TEST(Render, SequencesWrittenOnThePageStayText) {
   const char* hostile[] = {"\x1b[2J",         "\x1b]0;title\x07", "\x1b[?1049h",
                            "\033c",           "\2332J",           "\x1b[6n",
                            "\x1bP+q\x1b\\",   "\r\n\b\t",         "\x1b[?25h\x1b[?7h",
@@ -222,7 +222,7 @@ TEST(RenderControls, SequencesWrittenOnThePageStayText) {
 
 // ---- Repaints ---------------------------------------------------------------------------------
 
-TEST(RenderInvalidate, RepaintsEverything) {
+TEST(Render, InvalidateRepaintsEverything) {
   Screen s;
   // One colour everywhere: the terminal is left in the colours the repaint starts with.
   PageImage page = Filled('x', 0x1F);

@@ -14,7 +14,7 @@ using testing_support::ScriptedDisplay;
 
 namespace {
 
-struct ScrnsubTest : ::testing::Test {
+struct Scrnsub : ::testing::Test {
   ScriptedDisplay io;
   console::Console con{io};
   scrnsub::ScreenSaveArea area{};
@@ -30,7 +30,7 @@ console::PageImage PatternPage() {
 
 }  // namespace
 
-TEST_F(ScrnsubTest, RestoreBringsBackAllCellsAndLeavesCursorAndColours) {
+TEST_F(Scrnsub, RestoreBringsBackAllCellsAndLeavesCursorAndColours) {
   con.LoadPage(PatternPage());
   scrnsub::SaveScreen(con, scrnsub::AreaOf(area), 1);
   // Changed in between: cells, colours, cursor, visibility, a pending wrap.
@@ -46,7 +46,7 @@ TEST_F(ScrnsubTest, RestoreBringsBackAllCellsAndLeavesCursorAndColours) {
   EXPECT_EQ(con.Attribute(), 79);
 }
 
-TEST_F(ScrnsubTest, SlotHoldsCellsAsCharacterLowAttributeHigh) {
+TEST_F(Scrnsub, SlotHoldsCellsAsCharacterLowAttributeHigh) {
   con.SetColor(15, 4);  // attribute 79
   con.Locate(1, 1);
   con.WriteText("A");
@@ -57,7 +57,7 @@ TEST_F(ScrnsubTest, SlotHoldsCellsAsCharacterLowAttributeHigh) {
   EXPECT_EQ(static_cast<std::uint16_t>(area[1999]), 79 << 8 | 0xDB);
 }
 
-TEST_F(ScrnsubTest, PageTwoUsesTheSecondHalfAndLeavesSlotOne) {
+TEST_F(Scrnsub, PageTwoUsesTheSecondHalfAndLeavesSlotOne) {
   con.LoadPage(MarkedPage());
   scrnsub::SaveScreen(con, scrnsub::AreaOf(area), 2);
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(area[static_cast<std::size_t>(i)], 0) << i;
@@ -68,7 +68,7 @@ TEST_F(ScrnsubTest, PageTwoUsesTheSecondHalfAndLeavesSlotOne) {
   EXPECT_EQ(con.Page(), MarkedPage());
 }
 
-TEST_F(ScrnsubTest, PagesBeyondTheAreaOrBelowOneDoNothing) {
+TEST_F(Scrnsub, PagesBeyondTheAreaOrBelowOneDoNothing) {
   struct Case {
     std::size_t size;
     int lower;
@@ -95,7 +95,7 @@ TEST_F(ScrnsubTest, PagesBeyondTheAreaOrBelowOneDoNothing) {
   }
 }
 
-TEST_F(ScrnsubTest, AnAreaWithoutElementOneFailsInScrnsub) {
+TEST_F(Scrnsub, AnAreaWithoutElementOneFailsInScrnsub) {
   std::vector<std::int16_t> storage(4000);
   try {
     scrnsub::SaveScreen(con, Area{storage, 2}, 1);
@@ -106,20 +106,20 @@ TEST_F(ScrnsubTest, AnAreaWithoutElementOneFailsInScrnsub) {
   }
 }
 
-TEST_F(ScrnsubTest, RestoreBeforeAnySaveWritesZeroCells) {
+TEST_F(Scrnsub, RestoreBeforeAnySaveWritesZeroCells) {
   con.LoadPage(MarkedPage());
   scrnsub::RestoreScreen(con, scrnsub::AreaOf(area), 1);
   EXPECT_EQ(con.Page(), console::PageImage{});
 }
 
-TEST(DisplaySegment, MonochromeOnlyForB4) {
+TEST_F(Scrnsub, DisplaySegmentMonochromeOnlyForB4) {
   EXPECT_EQ(scrnsub::DisplaySegment(0xB4), 0xB000);
   EXPECT_EQ(scrnsub::DisplaySegment(0xD4), 0xB800);
   EXPECT_EQ(scrnsub::DisplaySegment(0x00), 0xB800);
   EXPECT_EQ(scrnsub::DisplaySegment(0xB5), 0xB800);
 }
 
-TEST_F(ScrnsubTest, AMonochromeAdapterStillCopiesTheVisiblePage) {
+TEST_F(Scrnsub, AMonochromeAdapterStillCopiesTheVisiblePage) {
   con.SetAdapterByte(0xB4);
   con.LoadPage(PatternPage());
   scrnsub::SaveScreen(con, scrnsub::AreaOf(area), 1);

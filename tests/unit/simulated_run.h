@@ -1,11 +1,16 @@
 // Runs the whole program, or a small body of console calls, on the terminal layer over a
-// simulated terminal and simulated time, and says how it ended. For the terminal layer's table
-// tests: no pseudo-terminal, no sleep.
+// simulated terminal and simulated time, says how it ended, and checks that against the end
+// expected. For the terminal layer's table tests: no pseudo-terminal, no sleep.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/app.h"
 #include "app/run.h"
@@ -63,13 +68,47 @@ inline std::size_t Occurrences(std::string_view text, std::string_view what) {
   return n;
 }
 
-inline std::string Describe(const Outcome& o) {
+// How a run is to end: with an exit status, by a signal, or refused with a message.
+struct End {
+  std::optional<int> status;
+  int signal = 0;
+  std::string refused;
+};
+
+inline End Exit(int status) {
+  return {status, 0, {}};
+}
+inline End BySignal(int sig) {
+  return {std::nullopt, sig, {}};
+}
+inline End Refusal(std::string message) {
+  return {std::nullopt, 0, std::move(message)};
+}
+
+inline std::string Describe(const End& e) {
   std::string s;
-  if (o.status) s += "status " + std::to_string(*o.status);
-  if (o.signal != 0) s += "signal " + std::to_string(o.signal);
-  if (!o.refused.empty()) s += "refused: " + o.refused;
+  if (e.status) s += "status " + std::to_string(*e.status);
+  if (e.signal != 0) s += "signal " + std::to_string(e.signal);
+  if (!e.refused.empty()) s += "refused: " + e.refused;
+  return s;
+}
+
+inline std::string Describe(const Outcome& o) {
+  std::string s = Describe(End{o.status, o.signal, o.refused});
   if (!o.simulation.empty()) s += "simulation: " + o.simulation;
   return s + " at " + std::to_string(o.endedMs) + " ms";
+}
+
+// Success when the run ended as `want` says and the simulation caught nothing (no hang, no spin,
+// no call that would block); else how it did end. Asserted (ASSERT_TRUE) before anything else is
+// checked: what a test looks at afterwards is the run it meant.
+inline testing::AssertionResult EndedAs(const Outcome& o, const End& want) {
+  if (o.simulation.empty() && o.status == want.status && o.signal == want.signal &&
+      o.refused == want.refused) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "ended with " << Describe(o) << "; expected " << Describe(want);
 }
 
 }  // namespace simulated

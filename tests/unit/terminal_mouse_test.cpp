@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/terminal_checks.h"
-#include "unit/simulated_run.h"
+#include "simulated_run.h"
+#include "support/model_terminal.h"
+#include "support/page_checks.h"
 
 namespace {
 
@@ -31,17 +32,16 @@ void PrintTo(const MouseCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SimulatedMouse : public testing::TestWithParam<MouseCase> {};
+class InTheMainMenu : public testing::TestWithParam<MouseCase> {};
 
-TEST_P(SimulatedMouse, InTheMainMenu) {
+TEST_P(InTheMainMenu, LeadsToTheConfirmation) {
   const MouseCase& c = GetParam();
   SimulatedSystem sys({});
   sys.Type(500, c.events);
   sys.Type(1000, " ");
   sys.Type(1500, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   // The Main Menu's items are on rows 11 to 15 from column 28.
   const testing_support::ModelTerminal screen =
       testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(999)));
@@ -50,7 +50,7 @@ TEST_P(SimulatedMouse, InTheMainMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedMouse,
+    TerminalMouse, InTheMainMenu,
     testing::Values(MouseCase{"LeftClickOnAnEntry", Report(0, 30, 13) + Report(0, 30, 13, 'm'),
                               "You selected C - Print Parts List"},
                     MouseCase{"WheelDownThenEnter", Report(65, 40, 5) + "\r",
@@ -67,26 +67,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // At "Press any key to continue" a click anywhere continues, and the Main Menu is back.
-TEST(SimulatedMouseAtThePrompt, AClickContinues) {
+TEST(TerminalMouse, AClickAtThePromptContinues) {
   SimulatedSystem sys({});
   sys.Type(500, "b");
   sys.Type(1000, Report(0, 3, 3));
   sys.Type(1500, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
 }
 
 // Without the mouse (--no-mouse) its modes are never switched on, and a report that comes all
 // the same is swallowed: no key, no click.
-TEST(SimulatedMouseOff, ModesNeverSwitchedOnAndReportsAreNoKeys) {
+TEST(TerminalMouse, OffModesNeverSwitchedOnAndReportsAreNoKeys) {
   SimulatedSystem sys({});
   sys.Type(500, Report(0, 30, 13) + Report(65, 30, 13) + "E");
   console::terminal::TerminalOptions options;
   options.mouse = false;
   const Outcome o = RunOn(sys, simulated::WholeProgram, options);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   EXPECT_EQ(sys.Taken().find("\x1b[?1000h"), std::string::npos);
   EXPECT_EQ(sys.Taken().find("\x1b[?1006h"), std::string::npos);
 }
@@ -94,7 +92,7 @@ TEST(SimulatedMouseOff, ModesNeverSwitchedOnAndReportsAreNoKeys) {
 // Inside GNU screen (STY set) the mouse is left to the terminal unless asked for: with the
 // mouse's reports on, screen holds a lone Escape until the next key comes. --mouse and
 // --no-mouse decide wherever the program runs; an empty STY is no screen.
-TEST(SimulatedMouseInsideScreen, LeftToTheTerminalUnlessAskedFor) {
+TEST(TerminalMouse, InsideScreenLeftToTheTerminalUnlessAskedFor) {
   constexpr const char* kSty = "4242.pts-0.host";
   struct Case {
     const char* name;
@@ -123,8 +121,7 @@ TEST(SimulatedMouseInsideScreen, LeftToTheTerminalUnlessAskedFor) {
     console::terminal::TerminalOptions options;
     options.mouse = c.asked;
     const Outcome o = RunOn(sys, simulated::WholeProgram, options);
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.status, 0) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0)));
     for (const char* mode : {"\x1b[?1000h", "\x1b[?1006h"}) {
       EXPECT_EQ(sys.Taken().find(mode) != std::string::npos, c.taken)
           << testing::PrintToString(std::string(mode));

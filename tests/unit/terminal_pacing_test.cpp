@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "console/core/waits.h"
-#include "e2e/terminal_checks.h"
-#include "unit/simulated_run.h"
+#include "simulated_run.h"
+#include "support/model_terminal.h"
+#include "support/page_checks.h"
 
 namespace {
 
@@ -44,18 +48,17 @@ SimSetup Link(int bytesPerSecond, std::size_t capacity, std::optional<std::int64
   return s;
 }
 
-class SimulatedPacing : public testing::TestWithParam<PacingCase> {};
+class Keys : public testing::TestWithParam<PacingCase> {};
 
 // 50 keys: the terminal ends on the page the program ends on, and takes no more after the first
 // key than the rest of what it was sent before plus about one update.
-TEST_P(SimulatedPacing, KeysCostOneUpdate) {
+TEST_P(Keys, CostOneUpdate) {
   const PacingCase& c = GetParam();
   SimulatedSystem sys(c.setup);
   TypeDownUp(sys, c.keysAtMs, 50);
   sys.Type(c.keysAtMs + 20000, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   const std::size_t byFirstKey = sys.TakenBy(c.keysAtMs - 1);
   // What it had been sent by then and had not taken yet: the rest of the first page.
   const std::size_t sentByFirstKey = sys.TakenBy(c.keysAtMs + 19000);
@@ -69,7 +72,7 @@ TEST_P(SimulatedPacing, KeysCostOneUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedPacing,
+    TerminalPacing, Keys,
     testing::Values(PacingCase{"Fast", Link(0, 4096, 0, "xterm"), 1000, 50 * 200},
                     // A 9600-baud line: the kernel holds 4 KB, the rest waits in the program.
                     PacingCase{"SerialLine", Link(960, 4096, 5, "xterm"), 500, 1000},
@@ -81,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A terminal that never answers still gets every update at once, once the pacer has stopped
 // waiting for it (a kind known to answer is waited for while its first page can take on a
 // 9600-baud line: about eight seconds); one whose answers are sometimes lost is not held for long.
-TEST(SimulatedPacingAnswers, SilentAndLosingTerminalsStillGetThePicture) {
+TEST(TerminalPacing, SilentAndLosingTerminalsStillGetThePicture) {
   struct Case {
     const char* name;
     SimSetup setup;
@@ -99,8 +102,7 @@ TEST(SimulatedPacingAnswers, SilentAndLosingTerminalsStillGetThePicture) {
     sys.Type(14000, " ");
     sys.Type(15000, "E");
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "") << c.name;
-    EXPECT_EQ(o.status, 0) << c.name << ": " << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0))) << c.name;
     // The confirmation line reached the terminal within 50 ms of its key.
     const testing_support::ModelTerminal screen =
         testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(9050)));
@@ -110,7 +112,7 @@ TEST(SimulatedPacingAnswers, SilentAndLosingTerminalsStillGetThePicture) {
 
 // A terminal that answers 200 ms late (an ssh link): at the end the program waits for the answer
 // to its last request, on a normal way out and after a signal, so that none reaches the shell.
-TEST(SimulatedPacingAnswers, NoAnswerIsLeftForTheShell) {
+TEST(TerminalPacing, NoAnswerIsLeftForTheShell) {
   for (const int sig : {0, SIGTERM}) {
     SimulatedSystem sys(Link(0, 4096, 200, "xterm"));
     sys.Type(3000, "b");
@@ -120,12 +122,7 @@ TEST(SimulatedPacingAnswers, NoAnswerIsLeftForTheShell) {
       sys.Signal(3010, sig);
     }
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "");
-    if (sig == 0) {
-      EXPECT_EQ(o.status, 0) << Describe(o);
-    } else {
-      EXPECT_EQ(o.signal, sig) << Describe(o);
-    }
+    ASSERT_TRUE(EndedAs(o, sig == 0 ? Exit(0) : BySignal(sig)));
     EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell (signal " << sig << ")";
     EXPECT_LE(o.endedMs, 3010 + 1000);
   }
@@ -145,13 +142,13 @@ void PrintTo(const ColoursCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SimulatedColours : public testing::TestWithParam<ColoursCase> {};
+class Colours : public testing::TestWithParam<ColoursCase> {};
 
 // xterm's type says 8 colours, but it can show more: asked before the first frame, its answer
 // decides the colours the first page goes in, and the page goes once. A terminal that answers
 // the device attributes request after the question has answered it (or ignored it): the first
 // page goes then, without waiting out the question's wait.
-TEST_P(SimulatedColours, TheFirstPageGoesInTheColoursTheTerminalHas) {
+TEST_P(Colours, TheFirstPageGoesInTheColoursTheTerminalHas) {
   const ColoursCase& c = GetParam();
   SimSetup setup;
   setup.environment = c.environment;
@@ -159,8 +156,7 @@ TEST_P(SimulatedColours, TheFirstPageGoesInTheColoursTheTerminalHas) {
   SimulatedSystem sys(setup);
   sys.Type(2000, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   const std::string& taken = sys.Taken();
   EXPECT_EQ(taken.find("\x1bP+q") != std::string::npos, c.asked);
   const std::size_t clear = taken.find("\x1b[2J");
@@ -171,7 +167,7 @@ TEST_P(SimulatedColours, TheFirstPageGoesInTheColoursTheTerminalHas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedColours,
+    TerminalPacing, Colours,
     testing::Values(
         ColoursCase{"XtermWithDirectColour",
                     {{"TERM", "xterm"}},

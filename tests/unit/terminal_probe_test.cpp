@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "e2e/terminal_checks.h"
+#include "simulated_run.h"
 #include "support/model_terminal.h"
+#include "support/page_checks.h"
 #include "support/scripted_display.h"
-#include "unit/simulated_run.h"
 
 namespace {
 

@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "e2e/terminal_checks.h"
-#include "unit/simulated_run.h"
+#include "simulated_run.h"
+#include "support/model_terminal.h"
+#include "support/page_checks.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -19,16 +22,11 @@ using namespace simulated;
 using Setup = SimulatedSystem::Setup;
 using Call = SimulatedSystem::Call;
 
-struct Expected {
-  int status = -1;  // the exit status, -1 when it ends by a signal
-  int signal = 0;
-};
-
 struct WayOutCase {
   const char* name;
   Setup setup;
   std::function<void(SimulatedSystem&)> script;
-  Expected end;
+  End end;
   std::int64_t withinMs;      // simulated time from the start
   bool terminalGone = false;  // nothing can be given back to a terminal that hung up
 };
@@ -45,24 +43,19 @@ Setup Piped() {
 
 std::vector<WayOutCase> WayOutCases() {
   return {
-      {"ExitEntry", {}, [](SimulatedSystem& s) { s.Type(500, "E"); }, {0, 0}, 1000},
-      {"Sigterm", {}, [](SimulatedSystem& s) { s.Signal(500, SIGTERM); }, {-1, SIGTERM}, 1000},
-      {"Sigint", {}, [](SimulatedSystem& s) { s.Signal(500, SIGINT); }, {-1, SIGINT}, 1000},
-      {"Sighup", {}, [](SimulatedSystem& s) { s.Signal(500, SIGHUP); }, {-1, SIGHUP}, 1000},
-      {"HangUp", {}, [](SimulatedSystem& s) { s.HangUp(500); }, {-1, SIGHUP}, 1000, true},
-      {"EndOfPipedKeys",
-       Piped(),
+      {"ExitEntry", {}, [](SimulatedSystem& s) { s.Type(500, "E"); }, Exit(0), 1000},
+      {"Sigterm", {}, [](SimulatedSystem& s) { s.Signal(500, SIGTERM); }, BySignal(SIGTERM), 1000},
+      {"Sigint", {}, [](SimulatedSystem& s) { s.Signal(500, SIGINT); }, BySignal(SIGINT), 1000},
+      {"Sighup", {}, [](SimulatedSystem& s) { s.Signal(500, SIGHUP); }, BySignal(SIGHUP), 1000},
+      {"HangUp", {}, [](SimulatedSystem& s) { s.HangUp(500); }, BySignal(SIGHUP), 1000, true},
+      {"EndOfPipedKeys", Piped(),
        [](SimulatedSystem& s) {
          s.Type(0, "A");
          s.EndInput(500);
        },
-       {0, 0},
-       1000},
-      {"SigtermWithPipedKeys",
-       Piped(),
-       [](SimulatedSystem& s) { s.Signal(500, SIGTERM); },
-       {-1, SIGTERM},
-       1000},
+       Exit(0), 1000},
+      {"SigtermWithPipedKeys", Piped(), [](SimulatedSystem& s) { s.Signal(500, SIGTERM); },
+       BySignal(SIGTERM), 1000},
       {"StopThenContinue",
        {},
        [](SimulatedSystem& s) {
@@ -70,7 +63,7 @@ std::vector<WayOutCase> WayOutCases() {
          s.Continue(2000);
          s.Type(3000, "E");
        },
-       {0, 0},
+       Exit(0),
        3500},
       {"TerminatedWhileStopped",
        {},
@@ -79,7 +72,7 @@ std::vector<WayOutCase> WayOutCases() {
          s.Signal(1000, SIGTERM);
          s.Continue(2000);
        },
-       {-1, SIGTERM},
+       BySignal(SIGTERM),
        2500},
       // A paste that has begun when the program ends: its rest is read and dropped.
       {"PasteInProgressAtTheEnd",
@@ -88,7 +81,7 @@ std::vector<WayOutCase> WayOutCases() {
          s.Type(500, "E\x1b[200~pasted");
          s.Type(600, " text\x1b[201~");
        },
-       {0, 0},
+       Exit(0),
        1500},
       // The terminal answers 50 ms after each request: the answer to the last frame's request
       // is read at the end, not left for the shell.
@@ -103,24 +96,18 @@ std::vector<WayOutCase> WayOutCases() {
          s.Type(600, " ");
          s.Type(601, "E");
        },
-       {0, 0},
-       1500},
+       Exit(0), 1500},
   };
 }
 
-class SimulatedWayOut : public testing::TestWithParam<WayOutCase> {};
+class WayOut : public testing::TestWithParam<WayOutCase> {};
 
-TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
+TEST_P(WayOut, GivesTheTerminalBack) {
   const WayOutCase& c = GetParam();
   SimulatedSystem sys(c.setup);
   c.script(sys);
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  if (c.end.status >= 0) {
-    EXPECT_EQ(o.status, c.end.status) << Describe(o);
-  } else {
-    EXPECT_EQ(o.signal, c.end.signal) << Describe(o);
-  }
+  ASSERT_TRUE(EndedAs(o, c.end));
   EXPECT_LE(o.endedMs, c.withinMs);
   EXPECT_EQ(sys.SignalsCaught(), 0) << "the handlers found are not back";
   EXPECT_FALSE(sys.CrashUndoArmed());
@@ -132,29 +119,124 @@ TEST_P(SimulatedWayOut, GivesTheTerminalBack) {
   EXPECT_TRUE(screen.Ok()) << testing::PrintToString(screen.Errors());
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, SimulatedWayOut, testing::ValuesIn(WayOutCases()),
+INSTANTIATE_TEST_SUITE_P(TerminalWaysOut, WayOut, testing::ValuesIn(WayOutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Stops ------------------------------------------------------------------------------------
+// ---- Ways out while input is still arriving --------------------------------------------------
 
-// A stop gives the terminal back below the picture; the continue brings the whole page again,
-// once, and nothing more is sent while nothing changes.
-TEST(SimulatedStop, ContinuingRepaintsThePageOnce) {
-  SimulatedSystem sys({});
-  sys.Signal(500, SIGTSTP);
-  sys.Continue(2000);
-  sys.Type(9000, "E");
-  const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
-  EXPECT_EQ(sys.Stops(), 1);
-  const std::size_t from = sys.TakenBy(1999);
-  const std::string untilTheKey = sys.Taken().substr(from, sys.TakenBy(8999) - from);
-  EXPECT_EQ(Occurrences(untilTheKey, "\x1b[2J"), 1u)
-      << "whole pages between the continue and the key";
-  EXPECT_TRUE(
-      testing_support::WholePage(testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(8999)))));
+// E, and with it the start of a paste whose end comes 20 or 30 ms later: the program ends as soon
+// as the paste has ended, and nothing of it is left for the shell.
+TEST(TerminalWaysOut, WhileInputArrivesAPasteAfterEIsReadToItsEnd) {
+  for (const std::int64_t later : {20, 30}) {
+    SCOPED_TRACE("the paste's end " + std::to_string(later) + " ms later");
+    SimulatedSystem sys({});
+    sys.Type(500, "E\x1b[200~pasted");
+    sys.Type(500 + later, " text\x1b[201~");
+    const Outcome o = RunOn(sys);
+    ASSERT_TRUE(EndedAs(o, Exit(0)));
+    EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
+    EXPECT_GE(o.endedMs, 500 + later) << "ended before the paste did";
+    EXPECT_LE(o.endedMs, 500 + later + 15) << "waited on after the paste's end";
+  }
 }
+
+// Down and E typed together while the first page's answer is on its way (the terminal answers
+// 50 ms after each request; its kind is not asked about its colours, so the first page goes at
+// once): the end waits for the answer and comes when it does, and the last update brings the
+// terminal from the page it shows to the cleared one (no repaint from scratch, which a way out
+// makes only when it dropped what it sent).
+TEST(TerminalWaysOut, WhileInputArrivesDownAndETogetherEndAtTheAnswer) {
+  SimulatedSystem::Setup setup;
+  setup.answerDelayMs = 50;
+  setup.environment["TERM"] = "screen";
+  SimulatedSystem sys(setup);
+  sys.Type(20, "\x1b[BE");
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
+  const std::string& taken = sys.Taken();
+  ASSERT_TRUE(testing_support::WholePage(testing_support::Shown(taken.substr(0, sys.TakenBy(19)))))
+      << "the first page did not go at once";
+  EXPECT_GE(o.endedMs, 50) << "ended before the answer came";
+  EXPECT_LE(o.endedMs, 65) << "waited on after the answer";
+  EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
+  EXPECT_EQ(Occurrences(taken, "\x1b[2J"), 1u) << "the last update repainted from scratch";
+  const testing_support::ModelTerminal screen = testing_support::Shown(taken);
+  EXPECT_TRUE(screen.Ok()) << screen.ErrorText();
+  EXPECT_EQ(screen.RowText(11), "") << "not cleared at the end";
+}
+
+// A terminal that stops taking anything while an update is still queued (its answers took 300 ms
+// so far): E drops what waits, and with it the request it carried, whose answer can never come.
+// The end waits only for its last frame's bytes (400 ms at most), not for that answer (the
+// 700 ms its answers would be waited for).
+TEST(TerminalWaysOut, DroppedOutputForgetsItsRequests) {
+  SimulatedSystem::Setup setup;
+  setup.answerDelayMs = 300;
+  setup.kernelCapacity = 16;
+  setup.environment["TERM"] = "screen";
+  SimulatedSystem sys(setup);
+  sys.Stall(1000);
+  sys.Type(1100, "\x1b[B");  // its update waits, queued, behind what the kernel holds
+  sys.Type(1200, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
+  EXPECT_GE(o.endedMs, 1200 + 400) << "the last frame's bytes were not waited for";
+  EXPECT_LE(o.endedMs, 1200 + 400 + 50) << "waited for an answer to a request dropped";
+}
+
+// ---- The end leaves the page as it stands ------------------------------------------------------
+
+struct PageKeptCase {
+  const char* name;
+  bool piped;  // the keys from a pipe, ended by its end; else typed, ended by SIGTERM
+  int rows;
+};
+
+void PrintTo(const PageKeptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EndKeepsThePage : public testing::TestWithParam<PageKeptCase> {};
+
+// The end of piped keys and a terminating signal leave every cell as it stood: the cursor goes to
+// the line below the page where the terminal has one, and on a terminal of exactly 25 rows it is
+// shown where the console's cursor is (after "Press any key to continue": row 19, column 53).
+TEST_P(EndKeepsThePage, CellsAsTheyStoodAndTheCursorBelowOnlyWhereThereIsRoom) {
+  const PageKeptCase& c = GetParam();
+  SimulatedSystem::Setup setup = c.piped ? Piped() : SimulatedSystem::Setup{};
+  setup.rows = c.rows;
+  SimulatedSystem sys(setup);
+  sys.Type(c.piped ? 0 : 500, "b");
+  if (c.piped) {
+    sys.EndInput(1000);
+  } else {
+    sys.Signal(1000, SIGTERM);
+  }
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, c.piped ? Exit(0) : BySignal(SIGTERM)));
+  const testing_support::ModelTerminal before =
+      testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(999)), 80, c.rows);
+  ASSERT_NE(before.RowText(19).find("Press any key to continue"), std::string::npos)
+      << "not at the prompt before the end";
+  const testing_support::ModelTerminal after = testing_support::Shown(sys.Taken(), 80, c.rows);
+  EXPECT_TRUE(after.Ok()) << after.ErrorText();
+  EXPECT_EQ(testing_support::Difference(before, after), "") << "the end changed the page";
+  EXPECT_TRUE(after.CursorVisible());
+  if (c.rows > 25) {
+    EXPECT_EQ(after.Row(), 26);
+    EXPECT_EQ(after.Col(), 1);
+  } else {
+    EXPECT_EQ(after.Row(), 19);
+    EXPECT_EQ(after.Col(), 53);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalWaysOut, EndKeepsThePage,
+                         testing::Values(PageKeptCase{"PipedKeysIn25Rows", true, 25},
+                                         PageKeptCase{"PipedKeysIn30Rows", true, 30},
+                                         PageKeptCase{"SigtermIn25Rows", false, 25},
+                                         PageKeptCase{"SigtermIn30Rows", false, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Refused starts ---------------------------------------------------------------------------
 
@@ -168,22 +250,21 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SimulatedRefusal : public testing::TestWithParam<RefusedCase> {};
+class RefusedStart : public testing::TestWithParam<RefusedCase> {};
 
 // Refused: the reason named, nothing sent to the terminal, no setting changed, no handler left.
-TEST_P(SimulatedRefusal, NamesTheReasonAndChangesNothing) {
+TEST_P(RefusedStart, NamesTheReasonAndChangesNothing) {
   const RefusedCase& c = GetParam();
   SimulatedSystem sys(c.setup);
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.refused, c.reason);
+  ASSERT_TRUE(EndedAs(o, Refusal(c.reason)));
   EXPECT_EQ(sys.Taken(), "");
   EXPECT_EQ(testing_support::SettingsProblem(sys.OriginalSettings(), sys.KeyboardSettings()), "");
   EXPECT_EQ(sys.SignalsCaught(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedRefusal,
+    TerminalWaysOut, RefusedStart,
     testing::Values(
         RefusedCase{"WriteOnlyInput",
                     [] {
@@ -220,73 +301,59 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailingCase {
   const char* name;
   std::function<void(SimulatedSystem&)> script;
-  const char* refused;  // the message; empty when it ends otherwise
-  Expected end;         // when it is not refused
+  End end;  // refused with a message, or ended otherwise
 };
 
 void PrintTo(const FailingCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SimulatedFailingCall : public testing::TestWithParam<FailingCase> {};
+class FailingCall : public testing::TestWithParam<FailingCase> {};
 
 // A call that fails for good takes the failure path: the terminal given back, a message, a
 // status; never a loop that spins or a read that blocks. A call cut short by a signal is made
 // again.
-TEST_P(SimulatedFailingCall, TakesTheFailurePath) {
+TEST_P(FailingCall, TakesTheFailurePath) {
   const FailingCase& c = GetParam();
   SimulatedSystem sys({});
   c.script(sys);
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.refused, c.refused) << Describe(o);
-  if (*c.refused == '\0' && c.end.status >= 0) {
-    EXPECT_EQ(o.status, c.end.status) << Describe(o);
-  }
-  if (*c.refused == '\0') {
-    EXPECT_EQ(o.signal, c.end.signal) << Describe(o);
-  }
+  ASSERT_TRUE(EndedAs(o, c.end));
   EXPECT_EQ(testing_support::SettingsProblem(sys.OriginalSettings(), sys.KeyboardSettings()), "");
   EXPECT_EQ(sys.SignalsCaught(), 0);
   EXPECT_LT(sys.MostCallsAtOnce(), 200u) << "spins";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, SimulatedFailingCall,
+    TerminalWaysOut, FailingCall,
     testing::Values(FailingCase{"PollFailsForGood",
                                 [](SimulatedSystem& s) { s.Fail(Call::kPoll, -EBADF, 1000); },
-                                "cannot wait for keys: Bad file descriptor",
-                                {}},
+                                Refusal("cannot wait for keys: Bad file descriptor")},
                     FailingCase{"KeyboardReadFails",
                                 [](SimulatedSystem& s) {
                                   s.Fail(Call::kRead, -EBADF, 1000);
                                   s.Type(1000, "b");
                                 },
-                                "cannot read the keyboard: Bad file descriptor",
-                                {}},
+                                Refusal("cannot read the keyboard: Bad file descriptor")},
                     FailingCase{
                         "SettingsCannotBeSet",
                         [](SimulatedSystem& s) { s.Fail(Call::kSetSettings, -EACCES, 0, 1); },
-                        "cannot set the terminal's line settings: Permission denied",
-                        {}},
+                        Refusal("cannot set the terminal's line settings: Permission denied")},
                     FailingCase{"OutputCannotBeMadeNonBlocking",
                                 [](SimulatedSystem& s) { s.Fail(Call::kSetStatusFlags, -EINVAL); },
-                                "cannot make the terminal's output wait for nothing",
-                                {}},
+                                Refusal("cannot make the terminal's output wait for nothing")},
                     FailingCase{"SettingsInterruptedTwice",
                                 [](SimulatedSystem& s) {
                                   s.Fail(Call::kSetSettings, -EINTR, 0, 2);
                                   s.Type(500, "E");
                                 },
-                                "",
-                                {0, 0}},
+                                Exit(0)},
                     FailingCase{"TheDisplayGoesAway",
                                 [](SimulatedSystem& s) {
                                   s.Fail(Call::kWrite, -EIO, 1000);
                                   s.Type(1000, "b");
                                 },
-                                "",
-                                {-1, SIGHUP}}),
+                                BySignal(SIGHUP)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,7 +22,7 @@ std::vector<std::string> Join(const std::vector<std::vector<std::string>>& parts
   return all;
 }
 
-TEST(Terminfo, TheSearchGoesAsCursesGoes) {
+TEST(TerminfoSearch, TheSearchGoesAsCursesGoes) {
   const std::vector<std::string> system =
       Join({In("/etc/terminfo"), In("/lib/terminfo"), In("/usr/share/terminfo"),
             In("/usr/lib/terminfo")});
@@ -52,7 +52,7 @@ TEST(Terminfo, TheSearchGoesAsCursesGoes) {
     EXPECT_EQ(console::terminfo::EntryPaths("xterm", c.env), c.want) << c.name;
 }
 
-TEST(Terminfo, ANameThatIsNoTerminalTypeIsLookedForNowhere) {
+TEST(TerminfoSearch, ANameThatIsNoTerminalTypeIsLookedForNowhere) {
   const TerminfoEnv env{"/t", "/h", "/a"};
   for (const char* name : {"", "../xterm", "x/y", ".", ".."}) {
     EXPECT_TRUE(console::terminfo::EntryPaths(name, env).empty()) << "'" << name << "'";
@@ -64,7 +64,7 @@ TEST(Terminfo, ANameThatIsNoTerminalTypeIsLookedForNowhere) {
 // compared with each of them. 60,000 folders, each named twice, take a few hundredths of a
 // second that way (under the sanitizers a few tenths) and most of a minute with a comparison
 // against every listed path; the bound is far from both.
-TEST(Terminfo, ALongFolderListCostsTimeInProportionToItsLength) {
+TEST(TerminfoSearch, ALongFolderListCostsTimeInProportionToItsLength) {
   constexpr int kFolders = 60000;
   std::string dirs;
   for (int pass = 0; pass < 2; ++pass) {

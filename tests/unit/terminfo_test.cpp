@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/entry_facts.h"
+#include "entry_facts.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/terminfo/terminfo.h"
-#include "unit/entry_facts.h"
+#include "entry_facts.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using terminfo_test::ExpectFacts;
 constexpr int kLegacyMagic = 0432;     // 16-bit numbers
 constexpr int kExtendedMagic = 01036;  // 32-bit numbers
 
-class TicEntries : public testing::Test {
+class TerminfoTic : public testing::Test {
  protected:
   void SetUp() override {
     char folder[] = "/tmp/tollvan1-terminfo.XXXXXX";
@@ -44,7 +44,7 @@ class TicEntries : public testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(TicEntries, TheFactsOfEntriesTicMade) {
+TEST_F(TerminfoTic, TheFactsOfEntriesTicMade) {
   struct Case {
     const char* name;
     const char* source;
@@ -74,7 +74,7 @@ TEST_F(TicEntries, TheFactsOfEntriesTicMade) {
   }
 }
 
-TEST(Terminfo, TheSystemsOwnEntries) {
+TEST_F(TerminfoTic, TheSystemsOwnEntries) {
   // xterm and dumb come with every system's base terminfo.
   const auto read = [](const char* term) -> std::optional<std::string> {
     for (const std::string& path : console::terminfo::EntryPaths(term)) {

@@ -1,7 +1,8 @@
 // The failure report of a program that fails at run time (the failing probe), in a
 // pseudo-terminal the test makes: it ends with status 255 and the terminal given back, the
 // report on the terminal, on a pipe or on a closed pipe, and its wait for a key, which keys
-// typed before it do not end.
+// typed before it do not end and SIGTERM ends at once, even with no descriptor left for the
+// signals' wake-up pipe.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "e2e/program_in_pty.h"
+#include "support/headless.h"
 #include "support/model_terminal.h"
 #include "support/process_state.h"
 
@@ -52,9 +54,9 @@ void PrintTo(const ReportCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FailureReport : public ProgramInPty, public testing::WithParamInterface<ReportCase> {};
+class ReportEnd : public ProgramInPty, public testing::WithParamInterface<ReportCase> {};
 
-TEST_P(FailureReport, EndsWith255AndGivesTheTerminalBack) {
+TEST_P(ReportEnd, EndsWith255AndGivesTheTerminalBack) {
   const ReportCase& c = GetParam();
   PtyOptions options = Options(kFailProbe);
   options.output = c.output;
@@ -106,7 +108,7 @@ TEST_P(FailureReport, EndsWith255AndGivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WaysOut, FailureReport,
+    FailureReport, ReportEnd,
     testing::Values(ReportCase{"OnTheTerminal", PtyOptions::Output::kTerminal},
                     ReportCase{"OnTheTerminalEndedBySigterm", PtyOptions::Output::kTerminal,
                                SIGTERM},
@@ -138,6 +140,8 @@ void PrintTo(const TypedAheadCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+class FailureReport : public ProgramInPty {};
+
 class ReportWait : public ProgramInPty, public testing::WithParamInterface<TypedAheadCase> {};
 
 TEST_P(ReportWait, KeysTypedBeforeTheWaitAreDiscarded) {
@@ -166,12 +170,40 @@ TEST_P(ReportWait, KeysTypedBeforeTheWaitAreDiscarded) {
   ExpectEnd(255, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysOut, ReportWait,
+INSTANTIATE_TEST_SUITE_P(FailureReport, ReportWait,
                          testing::Values(TypedAheadCase{"BeforeTheReport", true},
                                          TypedAheadCase{"DuringThePause", false}),
                          [](const testing::TestParamInfo<TypedAheadCase>& info) {
                            return info.param.name;
                          });
+
+// With no descriptor left for the signals' wake-up pipe (four descriptors at most: the standard
+// three and /dev/tty, so that the pipe cannot be made), SIGTERM at "Hit any key to return to
+// system" still ends the program at once: the signal cuts its wait short.
+TEST_F(FailureReport, WithoutAWakePipeSigtermEndsTheWaitAtOnce) {
+  PtyOptions options = Options(kFailProbe);
+  // Descriptors the test's own runner left open below the limit are closed first: the loader
+  // needs one for a moment, and /dev/tty must take the last.
+  const std::string limited = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4; exec \"$0\"";
+  // Without a terminal the probe reports its failure and ends at once: unless something it is
+  // built with cannot work under the limit (the sanitizers' checks make pipes of their own).
+  const HeadlessRun probe = RunHeadless({"/bin/sh", "-c", limited, kFailProbe}, "", 5000);
+  if (!probe.Exited(255) || probe.err.find("runtime error") != std::string::npos) {
+    GTEST_SKIP() << "the probe cannot run with four descriptors (" << DescribeStatus(probe.status)
+                 << "): " << probe.err;
+  }
+  options.argv = {"/bin/sh", "-c", limited, kFailProbe};
+  ASSERT_TRUE(Start(options, Ready(PromptShown)));
+  const pid_t pid = P().Pid();
+  ASSERT_TRUE(PollUntil([&] { return WaitsForAKeyWithoutEnd(pid); }, 10000))
+      << "the report's wait never began";
+  const auto sent = std::chrono::steady_clock::now();
+  P().Signal(SIGTERM);
+  const std::optional<int> status = P().WaitStop(2000);
+  ASSERT_TRUE(status.has_value()) << "still waiting 2 s after SIGTERM";
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+  ExpectEnd(255, SIGTERM);
+}
 
 }  // namespace
 }  // namespace testing_support

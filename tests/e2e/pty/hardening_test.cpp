@@ -1,16 +1,19 @@
 // The program against an unlucky user and a careless parent, in pseudo-terminals the tests make:
 // job control through a real interactive bash (stopped, put in the background, brought back),
 // signals blocked or ignored by the parent, standard input open for writing only, no descriptor
-// left for /dev/tty, and the user's own output settings when the keys come from a pipe.
+// left for /dev/tty, no terminfo file left open while it runs, the user's own output settings when
+// the keys come from a pipe, and the user's time setting (VTIME) in both running modes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/terminal_checks.h"
 #include "support/headless.h"
@@ -58,7 +61,7 @@ bool Alive(pid_t pid) {
 // Started from bash, stopped from outside, put in the background (where its change of the
 // settings stops it again) and brought back with fg: the whole page comes back in raw mode, keys
 // work, and E ends it. bash keeps job control throughout.
-TEST(JobControl, StoppedThenBackgroundThenForegroundComesBackWhole) {
+TEST(Hardening, JobControlStoppedThenBackgroundThenForegroundComesBackWhole) {
   PtyOptions options;
   options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
   options.environment = {"PS1=bash$ ", "TERM=xterm"};
@@ -77,6 +80,16 @@ TEST(JobControl, StoppedThenBackgroundThenForegroundComesBackWhole) {
     return out.size() > mark && out.substr(mark).find("Stopped") != std::string::npos &&
            out.ends_with("bash$ ");
   })) << Printable(bash.Output());
+  // The program stops itself as SIGTSTP would have: asked for the job's state, bash says
+  // "Stopped", as after Ctrl-Z, not "Stopped (signal)", which is SIGSTOP's.
+  mark = bash.OutputSize();
+  bash.Keys("jobs -l\r");
+  ASSERT_TRUE(bash.WaitForOutput([mark](const std::string& out) {
+    return out.substr(mark).find("bash$ ") != std::string::npos;
+  })) << Printable(bash.Output());
+  const std::string jobs = bash.Output().substr(mark);
+  EXPECT_NE(jobs.find("Stopped"), std::string::npos) << Printable(jobs);
+  EXPECT_EQ(jobs.find("Stopped ("), std::string::npos) << Printable(jobs);
 
   mark = bash.OutputSize();
   bash.Keys("bg\r");
@@ -108,7 +121,7 @@ TEST(JobControl, StoppedThenBackgroundThenForegroundComesBackWhole) {
 
 // Signals blocked in the mask the program inherits are unblocked for those it handles: a resize
 // is still measured, SIGTERM still ends it, SIGCONT still puts the settings back.
-TEST(InheritedSignals, BlockedOnesAreHandled) {
+TEST(Hardening, InheritedBlockedSignalsAreHandled) {
   {
     PtyOptions options = Options(kProgram);
     options.blocked = {SIGWINCH, SIGTERM, SIGCONT};
@@ -222,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 // With the keys from a pipe the display still runs with the renderer's output settings, whatever
 // stty left (a carriage return for each line feed, upper-casing): the page is drawn right, and the
 // settings are given back as found.
-TEST(PipedKeys, TheUsersOutputSettingsDoNotSpoilThePage) {
+TEST(Hardening, PipedKeysTheUsersOutputSettingsDoNotSpoilThePage) {
   PtyOptions options;
   options.argv = {"/bin/sh", "-c", "stty ocrnl olcuc onlcr </dev/tty; exec \"$0\"", kProgram};
   options.keysFromPipe = true;
@@ -241,13 +254,60 @@ TEST(PipedKeys, TheUsersOutputSettingsDoNotSpoilThePage) {
   EXPECT_NE(after->c_oflag & OLCUC, 0u);
 }
 
+// The terminfo entry read at the start is closed again: while the Main Menu waits, none of the
+// program's descriptors names a terminfo file.
+TEST(Hardening, NoTerminfoFileLeftOpen) {
+  PtyProgram p(Options(kProgram));
+  ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+  std::vector<std::string> open;
+  const std::filesystem::path fds = "/proc/" + std::to_string(p.Pid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) open.push_back(target.string());
+  }
+  EXPECT_FALSE(open.empty()) << "the program's descriptors cannot be read";
+  for (const std::string& target : open) {
+    EXPECT_EQ(target.find("terminfo"), std::string::npos) << "left open: " << target;
+  }
+  p.Keys("E");
+  EXPECT_EQ(ExpectStatus(p.Finish(5000), 0, 0), "");
+}
+
+// The user's stty left "time 5" (and the usual "min 1"): while the Main Menu waits for a key the
+// program's reads never wait for a byte or a time, the keyboard raw with VMIN 0 and VTIME 0, the
+// display whose keys come from a pipe with VTIME 0; at the end the settings are as found.
+TEST(Hardening, UsersTimeSettingClearedInBothRunningModes) {
+  for (const bool keysFromPipe : {false, true}) {
+    SCOPED_TRACE(keysFromPipe ? "keys from a pipe" : "keys from the terminal");
+    PtyOptions options = Options(kProgram, keysFromPipe);
+    options.argv = {"/bin/sh", "-c", "stty min 1 time 5 </dev/tty; exec \"$0\"", kProgram};
+    PtyProgram p(options);
+    ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
+    const std::optional<termios> running = p.Settings();
+    ASSERT_TRUE(running.has_value());
+    EXPECT_EQ(running->c_cc[VTIME], 0);
+    if (!keysFromPipe) {
+      EXPECT_TRUE(RawMode(running));
+      EXPECT_EQ(running->c_cc[VMIN], 0);
+    }
+    p.Keys("E");
+    const Ending ending = p.Finish(5000);
+    EXPECT_EQ(ExpectStatus(ending, 0, 0), "");
+    const std::optional<termios> after = p.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->c_cc[VMIN], 1) << "the user's settings were not given back";
+    EXPECT_EQ(after->c_cc[VTIME], 5) << "the user's settings were not given back";
+  }
+}
+
 }  // namespace
 
 namespace {
 
 // --no-mouse leaves the mouse to the terminal: its modes never go on, and the program otherwise
 // runs as without it; without the option they go on at the start and off at the end.
-TEST(MouseOption, NoMouseLeavesTheMouseToTheTerminal) {
+TEST(Hardening, NoMouseOptionLeavesTheMouseToTheTerminal) {
   for (const bool noMouse : {true, false}) {
     SCOPED_TRACE(noMouse ? "--no-mouse" : "no option");
     PtyOptions options = Options(kProgram);
@@ -269,7 +329,7 @@ namespace {
 // The mouse's reports as a terminal sends them (SGR, modes 1000 and 1006) typed into the
 // pseudo-terminal: a click on an entry chooses it, a click continues at the prompt, the wheel
 // moves the bar.
-TEST(MouseInAPty, ClicksAndTheWheel) {
+TEST(Hardening, MouseClicksAndTheWheel) {
   PtyProgram p(Options(kProgram));
   ASSERT_TRUE(p.WaitForOutput(FirstPageDrawn)) << Printable(p.Output());
   auto shows = [&p](int row, const std::string& text) {

@@ -132,7 +132,7 @@ TEST_P(StalledWayOut, EndsPromptlyAndGivesTheSettingsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stalled, StalledWayOut,
+    SlowTerminal, StalledWayOut,
     testing::Values(
         StalledCase{
             "ExitEntry", kProgram, {}, false, [](PtyProgram& p) { p.Keys("E"); }, 0, 0, false},

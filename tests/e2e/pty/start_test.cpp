@@ -36,12 +36,14 @@ void PrintTo(const StartCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Start : public ProgramInPty, public testing::WithParamInterface<StartCase> {};
+class Start : public ProgramInPty {};
+
+class OddTerminal : public Start, public testing::WithParamInterface<StartCase> {};
 
 // A terminal the program cannot show the page on, or one it may not take over, is refused: a
 // line on standard error, status 1, and not a byte on the terminal nor a setting changed. With
 // standard input closed there is nothing to read: it ends at once with status 0.
-TEST_P(Start, RefusesOrEndsAtOnce) {
+TEST_P(OddTerminal, RefusesOrEndsAtOnce) {
   const StartCase& c = GetParam();
   if (c.terminfoEntry != nullptr) {
     bool found = false;
@@ -67,7 +69,7 @@ TEST_P(Start, RefusesOrEndsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WaysOut, Start,
+    Start, OddTerminal,
     testing::Values(
         // A new session: standard input is the terminal, which is no longer the controlling one
         // (the shell that started it still reads it).
@@ -82,11 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Redirected input -------------------------------------------------------------------------
 
-class RedirectedInput : public ProgramInPty {};
-
 // Keys from a file are read a byte at a time: what follows the key that ended the program is
 // still in the file for the next reader of the same input, with or without a terminal.
-TEST_F(RedirectedInput, WhatFollowsTheLastKeyIsLeftForTheNextReader) {
+TEST_F(Start, RedirectedInputWhatFollowsTheLastKeyIsLeftForTheNextReader) {
   constexpr const char* kScript = "{ \"$0\"; cat >\"$1/rest\"; } <\"$1/keys\"";
   {
     SCOPED_TRACE("on a terminal");

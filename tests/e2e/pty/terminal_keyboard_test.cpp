@@ -23,22 +23,28 @@
 namespace testing_support {
 namespace {
 
-class Keyboard : public ProgramInPty {};
+class TerminalKeyboard : public ProgramInPty {};
 
 // A program waiting for a key sleeps in its wait: over two seconds with nobody typing it uses
-// almost no processor time.
-TEST_F(Keyboard, AnIdleProgramUsesAlmostNoProcessorTime) {
+// almost no processor time, and wakes a few times a second at most (its waits last about a
+// second), not once every millisecond.
+TEST_F(TerminalKeyboard, AnIdleProgramUsesAlmostNoProcessorTime) {
   ASSERT_TRUE(Start());
+  ASSERT_TRUE(Idle());
   const double before = P().CpuSecondsNow();
+  const std::optional<std::uint64_t> sleptBefore = Sleeps(P().Pid());
   PtyProgram::SleepMs(2000);  // the window the processor time is measured over
+  const std::optional<std::uint64_t> sleptAfter = Sleeps(P().Pid());
   EXPECT_LT(P().CpuSecondsNow() - before, 0.2) << "processor seconds used over 2 s of waiting";
+  ASSERT_TRUE(sleptBefore && sleptAfter);
+  EXPECT_LE(*sleptAfter - *sleptBefore, 20u) << "wake-ups over 2 s of waiting";
   ExitAtE();
 }
 
 // Another reader of the same terminal may take the keys first: the program's read then gives
 // 0 bytes, which is not a hang-up. A key that does nothing in the Main Menu is typed, one at a
 // time once the last has been taken, until each reader has taken some.
-TEST_F(Keyboard, KeysTakenByAnotherReaderAreNoHangUp) {
+TEST_F(TerminalKeyboard, KeysTakenByAnotherReaderAreNoHangUp) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Idle()) << "the first page's answer, which the other reader must not take";
   console::terminal::UniqueFd other = P().OpenProgramSide();
@@ -85,7 +91,7 @@ TEST_F(Keyboard, KeysTakenByAnotherReaderAreNoHangUp) {
 // every 200 ms: two Down keys, the second split (the program reads its ESC alone, and the rest
 // comes within the decoder's wait), move the bar two entries (Enter then chooses the third), no
 // key lost and none made up.
-TEST_F(Keyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
+TEST_F(TerminalKeyboard, SplitSequenceWhileTheOutputIsSlowMovesTheBarTwice) {
   ASSERT_TRUE(Start());
   // The first frame's request answered and the answer read: from now on each frame goes as
   // soon as the terminal has shown the one before.

@@ -1,6 +1,7 @@
 // In tmux: the terminal's hidden cursor rests on the selected entry after each key, for a
 // screen reader to follow; and the mouse, with tmux's mouse on and a real client attached, as a
 // user clicks and turns the wheel in the terminal that shows tmux.
+#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -16,7 +17,7 @@ std::string Where(const Cursor& c) {
 
 // tmux's numbering: columns 0 to 79, rows 0 to 24. The Main Menu's items start in column 28
 // (27 in tmux's), on rows 11 to 15; the prompt ends in column 52 of row 19.
-TEST(CursorInTmux, RestsOnTheSelectedEntry) {
+TEST(CursorAndMouse, CursorRestsOnTheSelectedEntry) {
   TmuxSession tmux({TOLLVAN1_PATH});
   ASSERT_TRUE(tmux.started());
   struct Step {
@@ -55,65 +56,69 @@ TEST(CursorInTmux, RestsOnTheSelectedEntry) {
 // A client of the test's own in a pseudo-terminal of 80 x 26 (tmux's status line takes the
 // 26th row), attached with tmux's mouse on: the SGR reports written into its terminal are
 // tmux's mouse events, which it passes to the program in the form the program asked for.
-class MouseInTmux : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmux_.started());
-    ASSERT_TRUE(tmux_.Command({"set-option", "-g", "mouse", "on"}));
+struct MouseClient {
+  // Attached, and the program has taken the mouse (tmux asks the client's terminal for its
+  // mouse reports), the Main Menu shown; else what did not come about.
+  ::testing::AssertionResult Attach() {
+    if (!tmux.started()) return ::testing::AssertionFailure() << "tmux did not start";
+    if (!tmux.Command({"set-option", "-g", "mouse", "on"})) {
+      return ::testing::AssertionFailure() << "tmux's mouse cannot be switched on";
+    }
     PtyOptions options;
-    options.argv = {"tmux", "-S", tmux_.Socket(), "attach"};
+    options.argv = {"tmux", "-S", tmux.Socket(), "attach"};
     options.cols = 80;
     options.rows = 26;
     options.environment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
-    client_.emplace(options);
-    // Attached, and the program has taken the mouse: tmux asks the client's terminal for its
-    // mouse reports.
-    ASSERT_TRUE(client_->WaitForOutput([](const std::string& out) {
-      return out.find("\x1b[?1006h") != std::string::npos;
-    })) << "tmux never asked its terminal for mouse reports";
-    ASSERT_TRUE(tmux_.WaitFor(
+    client.emplace(options);
+    if (!client->WaitForOutput(
+            [](const std::string& out) { return out.find("\x1b[?1006h") != std::string::npos; })) {
+      return ::testing::AssertionFailure() << "tmux never asked its terminal for mouse reports";
+    }
+    return tmux.WaitFor(
         [](const Snapshot& s) {
           return s.RowText(11).find("A - Select Type") != std::string::npos ? "" : "no menu\n";
         },
-        "the Main Menu"));
+        "the Main Menu");
   }
 
   // A click or wheel turn at column x, row y (from 1), as an xterm sends it.
   void Mouse(int button, int x, int y, bool release = false) {
-    client_->Keys("\x1b[<" + std::to_string(button) + ";" + std::to_string(x) + ";" +
-                  std::to_string(y) + (release ? "m" : "M"));
+    client->Keys("\x1b[<" + std::to_string(button) + ";" + std::to_string(x) + ";" +
+                 std::to_string(y) + (release ? "m" : "M"));
   }
 
   ::testing::AssertionResult Row18Shows(const std::string& text) {
-    return tmux_.WaitFor(
+    return tmux.WaitFor(
         [&](const Snapshot& s) {
           return s.RowText(18).find(text) != std::string::npos ? "" : "row 18: " + s.RowText(18);
         },
         text);
   }
 
-  TmuxSession tmux_{{TOLLVAN1_PATH}};
-  std::optional<PtyProgram> client_;
+  TmuxSession tmux{{TOLLVAN1_PATH}};
+  std::optional<PtyProgram> client;
 };
 
-TEST_F(MouseInTmux, AClickChoosesTheWheelMovesAClickContinues) {
-  Mouse(0, 30, 13);
-  Mouse(0, 30, 13, true);
-  EXPECT_TRUE(Row18Shows("You selected C - Print Parts List"));
+TEST(CursorAndMouse, MouseAClickChoosesTheWheelMovesAClickContinues) {
+  MouseClient m;
+  ASSERT_TRUE(m.Attach());
+  m.Mouse(0, 30, 13);
+  m.Mouse(0, 30, 13, true);
+  EXPECT_TRUE(m.Row18Shows("You selected C - Print Parts List"));
   // At the prompt a click anywhere continues.
-  Mouse(0, 5, 5);
-  Mouse(0, 5, 5, true);
-  EXPECT_TRUE(tmux_.WaitFor(
+  m.Mouse(0, 5, 5);
+  m.Mouse(0, 5, 5, true);
+  EXPECT_TRUE(m.tmux.WaitFor(
       [](const Snapshot& s) {
         return s.RowText(18).find("You selected") == std::string::npos ? "" : "still the prompt\n";
       },
       "the Main Menu again"));
   // The wheel towards the user moves the bar down, as Down does; Enter chooses B.
-  Mouse(65, 40, 20);
-  tmux_.SendKeys({"Enter"});
-  EXPECT_TRUE(Row18Shows("You selected B - Update - Search Parts"));
-  tmux_.SendKeys({"x", "E"});
-  EXPECT_EQ(tmux_.WaitForExit(), 0);
+  m.Mouse(65, 40, 20);
+  m.tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(m.Row18Shows("You selected B - Update - Search Parts"));
+  m.tmux.SendKeys({"x", "E"});
+  EXPECT_EQ(m.tmux.WaitForExit(), 0);
 }
 
 }  // namespace

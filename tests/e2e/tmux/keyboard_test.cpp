@@ -21,7 +21,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(KeyboardInTmux, KeysArriveAsPcKeyResults) {
+TEST(Keyboard, KeysArriveAsPcKeyResults) {
   struct Key {
     const char* name;  // as tmux sends it
     const char* want;  // the key result, as keyprobe writes it
@@ -78,7 +78,7 @@ TEST(KeyboardInTmux, KeysArriveAsPcKeyResults) {
 
 // Redirected input: the first ReadKey returns the file's one byte as it is, whatever it is;
 // the second meets the end of the input and ends the program with status 0, writing nothing.
-TEST(KeyboardRedirected, OneByteFileGivesThatByteThenEndsWithStatusZero) {
+TEST(Keyboard, RedirectedOneByteFileGivesThatByteThenEndsWithStatusZero) {
   struct Case {
     unsigned char byte;
     const char* want;

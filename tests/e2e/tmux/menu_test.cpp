@@ -8,6 +8,7 @@
 #include "e2e/pictures.h"
 #include "gtest/gtest.h"
 #include "support/files.h"
+#include "support/headless.h"
 #include "support/tmux_session.h"
 
 namespace testing_support {
@@ -15,7 +16,7 @@ namespace {
 
 // The program started, its first picture awaited: the desktop with the Main Menu, the bar on
 // the first entry, the cursor hidden.
-class ProgramInTmux : public ::testing::Test {
+class Menu : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmux_.started());
@@ -31,12 +32,12 @@ class ProgramInTmux : public ::testing::Test {
   TmuxSession tmux_{{TOLLVAN1_PATH}};
 };
 
-TEST_F(ProgramInTmux, StartsWithTheMainMenuOnTheDesktop) {
+TEST_F(Menu, StartsWithTheMainMenuOnTheDesktop) {
   // SetUp has compared all 2000 cells; the program is still running, waiting for a key.
   EXPECT_FALSE(tmux_.Exited());
 }
 
-TEST_F(ProgramInTmux, DownAndUpMoveTheBarRoundTheEntries) {
+TEST_F(Menu, DownAndUpMoveTheBarRoundTheEntries) {
   struct Step {
     const char* key;
     int bar;
@@ -48,6 +49,31 @@ TEST_F(ProgramInTmux, DownAndUpMoveTheBarRoundTheEntries) {
     tmux_.SendKeys({step.key});
     ASSERT_TRUE(tmux_.WaitForScreen(WithMenu(kMainMenu, step.bar), "the bar to move"));
   }
+}
+
+// Another process switches the echo on behind the program's back (stty echo on its terminal):
+// the keys typed meanwhile are echoed over the page. Once the program has found its settings
+// changed and put them back, the whole page comes again: the echo is gone, and the bar moved by
+// the next key is where it belongs.
+TEST_F(Menu, EchoSwitchedOnBehindItsBackIsRepaintedAway) {
+  const std::string tty = tmux_.Format("#{pane_tty}");
+  ASSERT_FALSE(tty.empty());
+  // The program puts its settings back in its quiet moments, at most once a second: should it
+  // do so between stty and the keys, nothing is echoed, and the two go again.
+  bool echoed = false;
+  for (int tries = 0; tries < 5 && !echoed; ++tries) {
+    const HeadlessRun stty = RunHeadless({"stty", "-F", tty, "echo"}, "", 5000);
+    ASSERT_TRUE(stty.Exited(0)) << stty.err;
+    tmux_.Type("xyz");
+    echoed = tmux_.WaitFor(
+        [](const Snapshot& s) {
+          return s.capture.find("xyz") != std::string::npos ? "" : "no echo\n";
+        },
+        "the keys echoed", nullptr, 300ms);
+  }
+  ASSERT_TRUE(echoed) << "the echo never showed";
+  tmux_.SendKeys({"Down"});
+  EXPECT_TRUE(tmux_.WaitForScreen(WithMenu(kMainMenu, 2), "the page repainted, the bar on B"));
 }
 
 // The program told by TERM and COLORTERM what the terminal can show: the start-up picture, and
@@ -76,7 +102,7 @@ TEST_P(ColoursInTmux, StartUpPictureAndBarInTheProfilesColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    E2e, ColoursInTmux,
+    Menu, ColoursInTmux,
     ::testing::Values(
         ProfileCase{"SixteenColours", {"screen", ""}, console::render::ColourProfile::k16},
         ProfileCase{"Table256", {"tmux-256color", ""}, console::render::ColourProfile::k256},
@@ -98,7 +124,7 @@ void PrintTo(const ChoiceCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Choice : public ProgramInTmux, public ::testing::WithParamInterface<ChoiceCase> {};
+class Choice : public Menu, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(Choice, ShowsTheConfirmationThenTheMainMenuAgain) {
   const ChoiceCase& c = GetParam();
@@ -118,7 +144,7 @@ TEST_P(Choice, ShowsTheConfirmationThenTheMainMenuAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    E2e, Choice,
+    Menu, Choice,
     ::testing::Values(
         ChoiceCase{"LowerCaseB", {"b"}, false, "B - Update - Search Parts", 21, "Down"},
         ChoiceCase{"UpperCaseC", {"C"}, false, "C - Print Parts List", 24, "x"},
@@ -139,7 +165,7 @@ void PrintTo(const ExitCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Exit : public ProgramInTmux, public ::testing::WithParamInterface<ExitCase> {};
+class Exit : public Menu, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(Exit, ClearsTheScreenShowsTheCursorAndEndsWithStatusZero) {
   const ExitCase& c = GetParam();
@@ -153,7 +179,7 @@ TEST_P(Exit, ClearsTheScreenShowsTheCursorAndEndsWithStatusZero) {
                                   Cursor{0, 0, true}));
 }
 
-INSTANTIATE_TEST_SUITE_P(E2e, Exit,
+INSTANTIATE_TEST_SUITE_P(Menu, Exit,
                          ::testing::Values(ExitCase{"ByHotkey", {}, 1, "e"},
                                            ExitCase{"ByEnterOnTheLastEntry", {"Up"}, 5, "Enter"}),
                          [](const ::testing::TestParamInfo<ExitCase>& info) {
@@ -228,7 +254,7 @@ std::string SentenceAndCommand() {
   return text + "touch @/leaked\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(E2e, Paste,
+INSTANTIATE_TEST_SUITE_P(Menu, Paste,
                          ::testing::Values(PasteCase{"Words", "hello world"},
                                            PasteCase{"AHotkeyFirst", "bread"},
                                            PasteCase{"ASentenceAndACommand", SentenceAndCommand()}),

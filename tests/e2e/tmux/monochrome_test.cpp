@@ -15,7 +15,7 @@ namespace {
 
 // The program started with NO_COLOR set (and none of the variables that add colours), its first
 // picture awaited.
-class MonochromeInTmux : public ::testing::Test {
+class Monochrome : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmux_.started());
@@ -45,7 +45,7 @@ class MonochromeInTmux : public ::testing::Test {
   Snapshot last_;
 };
 
-TEST_F(MonochromeInTmux, MenusInReverseVideoTheBarAndTheConfirmationBold) {
+TEST_F(Monochrome, MenusInReverseVideoTheBarAndTheConfirmationBold) {
   // The Main Menu's box and an entry: reverse video; the bar: bold; the desktop: plain.
   EXPECT_EQ(At(10, 27), (MonoCell{"╔", false, false, false, true}));
   EXPECT_EQ(At(12, 30), (MonoCell{"-", false, false, false, true}));

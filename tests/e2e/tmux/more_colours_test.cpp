@@ -43,7 +43,7 @@ TEST_P(ColoursByVariable, StartUpPictureAndBarInTheProfilesColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    E2e, ColoursByVariable,
+    MoreColours, ColoursByVariable,
     ::testing::Values(
         VariableCase{
             "Xterm", "xterm", {"XTERM_VERSION=XTerm(379)"}, console::render::ColourProfile::k256},

@@ -68,7 +68,7 @@ Press Char(char ch) {
 
 // The program started in an 80 x 25 pseudo-terminal on a 16-colour terminal type, its first
 // picture awaited.
-class ProgramInLibvterm : public ::testing::Test {
+class VtermMenu : public ::testing::Test {
  protected:
   static PtyOptions Options() {
     PtyOptions options;
@@ -128,14 +128,14 @@ class ProgramInLibvterm : public ::testing::Test {
   std::size_t fed_ = 0;
 };
 
-TEST_F(ProgramInLibvterm, StartsWithTheMainMenuOnTheDesktop) {
+TEST_F(VtermMenu, StartsWithTheMainMenuOnTheDesktop) {
   // SetUp has compared all 2000 cells with their colours, and the hidden cursor.
   EXPECT_FALSE(program_.WaitStop(0).has_value()) << "the program is no longer running";
 }
 
 // The bar moved, a choice by hotkey and its confirmation, the Select Menu and a choice by Enter,
 // the exit by hotkey: every picture on the way, and the screen and cursor the program leaves.
-TEST_F(ProgramInLibvterm, MenuSession) {
+TEST_F(VtermMenu, MenuSession) {
   struct Step {
     const char* what;
     Press press;

@@ -111,7 +111,7 @@ TEST_P(MonochromeInLibvterm, MenusInReverseVideoTheBarBold) {
 }
 
 // NO_COLOR, and vt220, whose terminfo entry has no colours.
-INSTANTIATE_TEST_SUITE_P(Libvterm, MonochromeInLibvterm,
+INSTANTIATE_TEST_SUITE_P(VtermMonochrome, MonochromeInLibvterm,
                          ::testing::Values(MonoCase{"NoColor", {"TERM=xterm", "NO_COLOR=1"}},
                                            MonoCase{"Vt220", {"TERM=vt220", "NO_COLOR="}}),
                          [](const ::testing::TestParamInfo<MonoCase>& info) {

@@ -1,5 +1,6 @@
 // The model terminal the renderer's tests draw on: the sequences it takes, what it records as an
-// error, its two colour rules, and the colours and renditions of each profile.
+// error, its two colour rules, the colours and renditions of each profile, the colour kinds it
+// is told to take, and the exact colour a cell keeps.
 #include "support/model_terminal.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using testing_support::ModelCell;
 using testing_support::ModelTerminal;
 using testing_support::PositionReport;
 using testing_support::Repeats;
+using testing_support::SgrKind;
 using testing_support::SgrRules;
 
 TEST(ModelTerminal, InterpretsTheRenderersSequences) {
@@ -236,6 +238,50 @@ TEST(ModelTerminal, ColoursOfEachProfile) {
     EXPECT_FALSE(t.Ok()) << "accepted in profile " << static_cast<int>(r.profile) << ": "
                          << testing::PrintToString(std::string(r.bytes));
   }
+}
+
+// The model terminal takes the kinds its caller names, and records every other as an error.
+TEST(ModelTerminal, TakesOnlyTheAcceptedColourKinds) {
+  struct Case {
+    const char* bytes;
+    bool sixteen;  // taken by default, in the renderer's 16-colour vocabulary
+    bool direct;   // taken once the direct and 256-colour kinds are accepted (and no others)
+  };
+  const Case cases[] = {
+      {"\x1b[0;31;42;5m", true, false},    {"\x1b[m", true, true},
+      {"\x1b[94;25m", true, false},        {"\x1b[38;2;1;2;3m", false, true},
+      {"\x1b[48;2;1;2;3m", false, true},   {"\x1b[38;5;196;48;5;17m", false, true},
+      {"\x1b[38:2::1:2:3m", false, false}, {"\x1b[1m", false, false},
+      {"\x1b[39m", false, false},          {"\x1b[101m", false, false},
+      {"\x1b[4m", false, false},           {"\x1b[7;27m", false, false},
+  };
+  for (const Case& c : cases) {
+    ModelTerminal sixteen;
+    sixteen.Apply(c.bytes);
+    EXPECT_EQ(sixteen.Ok(), c.sixteen) << testing::PrintToString(std::string(c.bytes));
+    ModelTerminal direct;
+    direct.AcceptSgr(
+        {SgrKind::kReset, SgrKind::kFgRgb, SgrKind::kBgRgb, SgrKind::kFg256, SgrKind::kBg256});
+    direct.Apply(c.bytes);
+    EXPECT_EQ(direct.Ok(), c.direct) << testing::PrintToString(std::string(c.bytes));
+  }
+  ModelTerminal colon;
+  colon.AcceptSgr({SgrKind::kFgRgb}, true);
+  colon.Apply("\x1b[38:2::1:2:3mx");
+  EXPECT_TRUE(colon.Ok()) << colon.ErrorText();
+  EXPECT_EQ(colon.At(1, 1).fg, Color::Rgb(1, 2, 3));
+}
+
+TEST(ModelTerminal, CellsKeepTheExactColour) {
+  ModelTerminal t(4, 1);
+  t.AcceptSgr({SgrKind::kReset, SgrKind::kFgRgb, SgrKind::kBg256, SgrKind::kFgAnsi});
+  t.Apply("\x1b[38;2;170;0;0;48;5;17ma\x1b[31mb\x1b[mc");
+  EXPECT_TRUE(t.Ok()) << t.ErrorText();
+  EXPECT_EQ(t.At(1, 1).fg, Color::Rgb(170, 0, 0));
+  EXPECT_EQ(t.At(1, 1).bg, Color::Index(17));
+  EXPECT_EQ(t.At(1, 2).fg, 1);
+  EXPECT_EQ(t.At(1, 2).bg, Color::Index(17));
+  EXPECT_EQ(t.At(1, 3), (testing_support::ModelCell{"c", -1, -1, false}));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// The test support's program runners themselves, with small system programs: what the tests
-// and the benchmark rely on (the environment a program gets, the timed chunks of output, the
-// shared input offset, a runner that cannot be made leaving nothing behind, and the events the
-// tests wait on instead of sleeping).
+// The pseudo-terminal runner itself, with small system programs: what the tests and the
+// benchmark rely on (the environment a program gets, the timed chunks of output, a runner that
+// cannot be made leaving nothing behind, and the events the tests wait on instead of sleeping).
+#include "support/pty.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/headless.h"
 #include "support/process_state.h"
-#include "support/pty.h"
 
 namespace testing_support {
 namespace {
@@ -40,7 +38,7 @@ int OpenDescriptors() {
   return count;
 }
 
-TEST(PtyRunner, GivenEnvironmentReplacesTheTestsOwn) {
+TEST(Pty, GivenEnvironmentReplacesTheTestsOwn) {
   setenv("TOLLVAN1_RUNNER_TEST", "outer", 1);
   setenv("TOLLVAN1_RUNNER_GONE", "outer", 1);
   PtyOptions options;
@@ -60,7 +58,7 @@ TEST(PtyRunner, GivenEnvironmentReplacesTheTestsOwn) {
   EXPECT_NE(out.find("PATH="), std::string::npos) << "the rest of the environment is kept";
 }
 
-TEST(PtyRunner, OutputComesInTimedChunksThenTheTerminalCloses) {
+TEST(Pty, OutputComesInTimedChunksThenTheTerminalCloses) {
   PtyOptions options;
   options.argv = {"/bin/sh", "-c", "printf a; sleep 0.5; printf b"};
   PtyProgram p(options);
@@ -87,7 +85,7 @@ TEST(PtyRunner, OutputComesInTimedChunksThenTheTerminalCloses) {
 
 // A runner whose program cannot be started throws, and every descriptor it had opened is
 // closed again.
-TEST(PtyRunner, ARunnerThatCannotStartLeavesNothingBehind) {
+TEST(Pty, ARunnerThatCannotStartLeavesNothingBehind) {
   const int before = OpenDescriptors();
   for (const bool piped : {false, true}) {
     PtyOptions options;  // no program at all
@@ -112,7 +110,7 @@ bool Raw(const PtyProgram& p) {
 
 // Keys typed on the terminal count as waiting the moment they are written, until the program
 // reads them: one that never reads is never idle.
-TEST(PtyRunner, KeysNobodyReadsWaitAndTheProgramIsNotIdle) {
+TEST(Pty, KeysNobodyReadsWaitAndTheProgramIsNotIdle) {
   PtyProgram p(RawShell("exec sleep 60"));
   ASSERT_TRUE(PollUntil([&] { return Raw(p); }, 10000));
   p.Keys("abc");
@@ -122,7 +120,7 @@ TEST(PtyRunner, KeysNobodyReadsWaitAndTheProgramIsNotIdle) {
 
 // Once the program has read its input and sleeps in its next wait, with what it wrote all read,
 // it is idle; after its end it is not.
-TEST(PtyRunner, IdleOnceTheProgramHasReadItsInputAndWaitsAgain) {
+TEST(Pty, IdleOnceTheProgramHasReadItsInputAndWaitsAgain) {
   PtyProgram p(RawShell("exec cat"));
   ASSERT_TRUE(PollUntil([&] { return Raw(p); }, 10000));
   for (const std::string keys : {"abc", "defgh"}) {
@@ -142,7 +140,7 @@ TEST(PtyRunner, IdleOnceTheProgramHasReadItsInputAndWaitsAgain) {
 // More output than the kernel holds for the terminal's side, written while it reads nothing:
 // once it reads again, the program is idle only when every byte has been read (the kernel's
 // queue for the reader may be empty while the rest is still on its way to it).
-TEST(PtyRunner, IdleOnlyOnceABurstLargerThanTheKernelsQueueIsAllRead) {
+TEST(Pty, IdleOnlyOnceABurstLargerThanTheKernelsQueueIsAllRead) {
   PtyOptions options = RawShell("head -c 20000 /dev/zero | tr '\\0' x; exec sleep 60");
   options.stalled = true;
   PtyProgram p(options);
@@ -151,36 +149,6 @@ TEST(PtyRunner, IdleOnlyOnceABurstLargerThanTheKernelsQueueIsAllRead) {
   ASSERT_TRUE(p.WaitIdle(15000));
   EXPECT_EQ(p.OutputSize(), 20000u);
   EXPECT_EQ(p.Output().find_first_not_of('x'), std::string::npos);
-}
-
-TEST(HeadlessRunner, InputDescriptorSharesItsOffsetWithTheCaller) {
-  const int fd = memfd_create("runner-test", MFD_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  const std::string text = "first line\nsecond line\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  lseek(fd, 0, SEEK_SET);
-  HeadlessOptions options;
-  options.stdinFd = fd;
-  // One line read with read(1) calls, as the shell's read does: the rest stays unread.
-  const HeadlessRun run =
-      RunHeadless({"/bin/sh", "-c", "read line; echo \"$line\""}, {}, 10000, options);
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "first line\n");
-  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 11);
-  EXPECT_GT(run.wallSeconds, 0);
-  EXPECT_GE(run.cpuSeconds, 0);
-  close(fd);
-}
-
-// Keys a program never reads fail to be written once it has gone, without ending the test:
-// SIGPIPE is ignored while the runner writes, and back to its default afterwards.
-TEST(HeadlessRunner, KeysThePipeNoLongerTakesEndNothingButTheirWrite) {
-  const HeadlessRun run = RunHeadless({"/bin/true"}, std::string(1 << 20, 'x'), 10000);
-  EXPECT_TRUE(run.Exited(0)) << DescribeStatus(run.status);
-  struct sigaction now {};
-  sigaction(SIGPIPE, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 }  // namespace

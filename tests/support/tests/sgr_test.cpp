@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "support/model_terminal.h"
 
 namespace {
 
 using testing_support::Color;
-using testing_support::ModelTerminal;
 using testing_support::ParseSgr;
 using testing_support::SgrChange;
 using testing_support::SgrKind;
@@ -113,50 +111,6 @@ TEST(Sgr, ColoursOfEachKindNeverCompareEqual) {
   EXPECT_EQ(testing_support::ColorName(Color::Rgb(255, 16, 1)), "#ff1001");
   EXPECT_EQ(testing_support::ColorName(Color::Index(196)), "196");
   EXPECT_EQ(testing_support::ColorName(Color()), "default");
-}
-
-// The model terminal takes the kinds its caller names, and records every other as an error.
-TEST(ModelTerminalSgr, TakesOnlyTheAcceptedKinds) {
-  struct Case {
-    const char* bytes;
-    bool sixteen;  // taken by default, in the renderer's 16-colour vocabulary
-    bool direct;   // taken once the direct and 256-colour kinds are accepted (and no others)
-  };
-  const Case cases[] = {
-      {"\x1b[0;31;42;5m", true, false},    {"\x1b[m", true, true},
-      {"\x1b[94;25m", true, false},        {"\x1b[38;2;1;2;3m", false, true},
-      {"\x1b[48;2;1;2;3m", false, true},   {"\x1b[38;5;196;48;5;17m", false, true},
-      {"\x1b[38:2::1:2:3m", false, false}, {"\x1b[1m", false, false},
-      {"\x1b[39m", false, false},          {"\x1b[101m", false, false},
-      {"\x1b[4m", false, false},           {"\x1b[7;27m", false, false},
-  };
-  for (const Case& c : cases) {
-    ModelTerminal sixteen;
-    sixteen.Apply(c.bytes);
-    EXPECT_EQ(sixteen.Ok(), c.sixteen) << testing::PrintToString(std::string(c.bytes));
-    ModelTerminal direct;
-    direct.AcceptSgr(
-        {SgrKind::kReset, SgrKind::kFgRgb, SgrKind::kBgRgb, SgrKind::kFg256, SgrKind::kBg256});
-    direct.Apply(c.bytes);
-    EXPECT_EQ(direct.Ok(), c.direct) << testing::PrintToString(std::string(c.bytes));
-  }
-  ModelTerminal colon;
-  colon.AcceptSgr({SgrKind::kFgRgb}, true);
-  colon.Apply("\x1b[38:2::1:2:3mx");
-  EXPECT_TRUE(colon.Ok()) << colon.ErrorText();
-  EXPECT_EQ(colon.At(1, 1).fg, Color::Rgb(1, 2, 3));
-}
-
-TEST(ModelTerminalSgr, CellsKeepTheExactColour) {
-  ModelTerminal t(4, 1);
-  t.AcceptSgr({SgrKind::kReset, SgrKind::kFgRgb, SgrKind::kBg256, SgrKind::kFgAnsi});
-  t.Apply("\x1b[38;2;170;0;0;48;5;17ma\x1b[31mb\x1b[mc");
-  EXPECT_TRUE(t.Ok()) << t.ErrorText();
-  EXPECT_EQ(t.At(1, 1).fg, Color::Rgb(170, 0, 0));
-  EXPECT_EQ(t.At(1, 1).bg, Color::Index(17));
-  EXPECT_EQ(t.At(1, 2).fg, 1);
-  EXPECT_EQ(t.At(1, 2).bg, Color::Index(17));
-  EXPECT_EQ(t.At(1, 3), (testing_support::ModelCell{"c", -1, -1, false}));
 }
 
 }  // namespace
