@@ -408,7 +408,9 @@ TEST(TerminalStates, AContinueWithoutAStopKeepsWhatIsQueued) {
   const testing_support::ModelTerminal first = testing_support::Shown(taken.substr(0, again));
   EXPECT_TRUE(testing_support::WholePage(first)) << "the first page was cut short";
   EXPECT_TRUE(first.Ok()) << first.ErrorText();
-  const testing_support::ModelTerminal all = testing_support::Shown(sys.Taken());
+  // All the terminal will show: what it took, and what the kernel still held for it at the end
+  // (the last frame on a 960-byte-a-second line outlasts the end's last write).
+  const testing_support::ModelTerminal all = testing_support::Shown(sys.Delivered());
   EXPECT_TRUE(all.Ok()) << all.ErrorText();
 }
 

@@ -105,24 +105,36 @@ TEST(TerminalWaits, TheFailureReportPausesThreeHundredMilliseconds) {
   }
 }
 
-// ---- The question about the colours ---------------------------------------------------------
+// ---- The questions ahead of the first page -----------------------------------------------------
 
-// xterm is asked about its colours before the first page; one that never answers gets its page
-// once the 500 ms wait is over, not before, and soon after.
-TEST(TerminalWaits, TheFirstPageWaitsFiveHundredMillisecondsAtMostForTheColours) {
-  SimSetup setup;
-  setup.environment = {{"TERM", "xterm"}};
-  setup.answerDelayMs = std::nullopt;
-  SimulatedSystem sys(setup);
-  sys.Type(3000, "E");
-  const Outcome o = RunOn(sys);
-  ASSERT_TRUE(EndedAs(o, Exit(0)));
-  const std::string& taken = sys.Taken();
-  ASSERT_NE(taken.find("\x1bP+q"), std::string::npos) << "not asked";
-  EXPECT_EQ(taken.substr(0, sys.TakenBy(499)).find("\x1b[2J"), std::string::npos)
-      << "the page went before the wait was over";
-  EXPECT_TRUE(testing_support::WholePage(testing_support::Shown(taken.substr(0, sys.TakenBy(510)))))
-      << "no page 10 ms after the wait";
+// xterm is asked about its colours, and every terminal is sent the probe, before the first page;
+// one that never answers gets its page once the waits are over (500 ms for the colours, 750 ms
+// for the probe, which decides), not before, and soon after; a kind not known to answer is
+// waited for 100 ms.
+TEST(TerminalWaits, TheFirstPageWaitsForTheAnswersAheadOfIt) {
+  struct Case {
+    const char* term;
+    bool coloursAsked;
+    std::int64_t waitMs;
+  };
+  for (const Case& c :
+       {Case{"xterm", true, 750}, Case{"screen", false, 750}, Case{"pcansi", false, 100}}) {
+    SimSetup setup;
+    setup.environment = {{"TERM", c.term}};
+    setup.answerDelayMs = std::nullopt;
+    SimulatedSystem sys(setup);
+    sys.Type(3000, "E");
+    const Outcome o = RunOn(sys);
+    ASSERT_TRUE(EndedAs(o, Exit(0))) << c.term;
+    const std::string& taken = sys.Taken();
+    EXPECT_EQ(taken.find("\x1bP+q") != std::string::npos, c.coloursAsked) << c.term;
+    EXPECT_NE(taken.find("\x1b[2H\xc3\xa9\x1b[6n"), std::string::npos) << c.term << ": no probe";
+    EXPECT_EQ(taken.substr(0, sys.TakenBy(c.waitMs - 1)).find("\x1b[2J"), std::string::npos)
+        << c.term << ": the page went before the wait was over";
+    EXPECT_TRUE(testing_support::WholePage(
+        testing_support::Shown(taken.substr(0, sys.TakenBy(c.waitMs + 10)))))
+        << c.term << ": no page 10 ms after the wait";
+  }
 }
 
 }  // namespace

@@ -141,23 +141,23 @@ TEST(TerminalWaysOut, WhileInputArrivesAPasteAfterEIsReadToItsEnd) {
 }
 
 // Down and E typed together while the first page's answer is on its way (the terminal answers
-// 50 ms after each request; its kind is not asked about its colours, so the first page goes at
-// once): the end waits for the answer and comes when it does, and the last update brings the
-// terminal from the page it shows to the cleared one (no repaint from scratch, which a way out
-// makes only when it dropped what it sent).
+// 50 ms after each request; its kind is not asked about its colours, so the first page goes once
+// the probe ahead of it is answered, at 50 ms): the end waits for the page's answer and comes
+// when it does, at 100 ms, and the last update brings the terminal from the page it shows to the
+// cleared one (no repaint from scratch, which a way out makes only when it dropped what it sent).
 TEST(TerminalWaysOut, WhileInputArrivesDownAndETogetherEndAtTheAnswer) {
   SimulatedSystem::Setup setup;
   setup.answerDelayMs = 50;
   setup.environment["TERM"] = "screen";
   SimulatedSystem sys(setup);
-  sys.Type(20, "\x1b[BE");
+  sys.Type(70, "\x1b[BE");
   const Outcome o = RunOn(sys);
   ASSERT_TRUE(EndedAs(o, Exit(0)));
   const std::string& taken = sys.Taken();
-  ASSERT_TRUE(testing_support::WholePage(testing_support::Shown(taken.substr(0, sys.TakenBy(19)))))
-      << "the first page did not go at once";
-  EXPECT_GE(o.endedMs, 50) << "ended before the answer came";
-  EXPECT_LE(o.endedMs, 65) << "waited on after the answer";
+  ASSERT_TRUE(testing_support::WholePage(testing_support::Shown(taken.substr(0, sys.TakenBy(69)))))
+      << "the first page did not go once the probe was answered";
+  EXPECT_GE(o.endedMs, 100) << "ended before the answer came";
+  EXPECT_LE(o.endedMs, 115) << "waited on after the answer";
   EXPECT_EQ(sys.UnreadInput(), "") << "left for the shell";
   EXPECT_EQ(Occurrences(taken, "\x1b[2J"), 1u) << "the last update repainted from scratch";
   const testing_support::ModelTerminal screen = testing_support::Shown(taken);
