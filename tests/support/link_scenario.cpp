@@ -224,6 +224,9 @@ TypingFigures TypeOverLink(const FarEnd& far, const Typing& typing,
         f.pictureMs = MsBetween(lastKey, *when);
       }
     }
+    if (const std::optional<Clock::time_point> first = far.arrivedAt(0)) {
+      f.firstByteMs = MsBetween(far.started, *first);
+    }
     if (firstPage) {
       if (const std::optional<std::size_t> at = FirstShown(f.arrived, 0, *firstPage)) {
         if (const std::optional<Clock::time_point> when = far.arrivedAt(*at)) {

@@ -77,6 +77,7 @@ struct TypingFigures {
   double pictureMs = 0;             // from the last key until the far terminal last changed to
                                     // the final page (before it: negative)
   double firstPageMs = 0;           // from the start until the first page was first whole
+  double firstByteMs = 0;           // from the start until the first byte arrived
   double firstPageDoneMs = 0;       // ... and from the last key until then (negative: before it)
   std::string arrived;              // everything that arrived, from the start
 };
