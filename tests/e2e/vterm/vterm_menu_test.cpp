@@ -67,13 +67,14 @@ Press Char(char ch) {
 }
 
 // The program started in an 80 x 25 pseudo-terminal on a 16-colour terminal type, its first
-// picture awaited.
+// picture awaited. libvterm gives every answer (the runner's own side answers nothing).
 class VtermMenu : public ::testing::Test {
  protected:
   static PtyOptions Options() {
     PtyOptions options;
     options.argv = {TOLLVAN1_PATH};
     options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm", "COLORTERM="};
+    options.answerRequests = false;
     return options;
   }
 
@@ -131,6 +132,15 @@ class VtermMenu : public ::testing::Test {
 TEST_F(VtermMenu, StartsWithTheMainMenuOnTheDesktop) {
   // SetUp has compared all 2000 cells with their colours, and the hidden cursor.
   EXPECT_FALSE(program_.WaitStop(0).has_value()) << "the program is no longer running";
+  // libvterm repeats any character with REP: the probe ahead of the first page found it, and
+  // the page went with REP, about a fifth of its bytes without.
+  const std::string out = program_.Output();
+  const std::size_t clear = out.find("\x1b[0m\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  const std::size_t end = out.find("\x1b[c", clear);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(end - clear, 1500u) << "the first page went without REP";
+  EXPECT_NE(out.substr(clear, end - clear).find("\x1b[77b"), std::string::npos);
 }
 
 // The bar moved, a choice by hotkey and its confirmation, the Select Menu and a choice by Enter,
