@@ -11,7 +11,9 @@
 #include "floor.h"
 #include "pages.h"
 #include "support/link_scenario.h"
+#include "support/pty.h"
 #include "support/queued_link.h"
+#include "support/ssh_server.h"
 
 namespace bench {
 namespace {
@@ -24,6 +26,8 @@ constexpr int kRoundTrips[] = {0, 50, 200, 500};
 constexpr int kRates[] = {960, 5600, 0};
 constexpr int kBurstKeys = 21;
 constexpr int kPacedKeys = 11;
+// The links through OpenSSH: {round trip, rate}.
+constexpr int kSshLinks[][2] = {{0, 960}, {200, 960}, {200, 5600}, {500, 0}};
 
 // The first page's floor with REP: the floor without it (floor.h), less what REP saves on every
 // run of one look on a row where it is shorter than the run's glyphs (ESC [ n b for n repeats).
@@ -187,6 +191,54 @@ struct Run {
   }
 };
 
+// The first page and 11 keys 100 to 300 ms apart through OpenSSH; false when it went wrong.
+bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::SshServer& server,
+                const std::string& program, int seed) {
+  testing_support::PtyOptions options;
+  options.argv = server.Client(program, link.bytesPerSecond, link.roundTripMs);
+  options.environment = {"TERM=xterm", "COLORTERM=", "NO_COLOR="};
+  for (const std::string& change : testing_support::SshServer::ClientEnvironment()) {
+    options.environment.push_back(change);
+  }
+  options.answerPositions = true;
+  testing_support::PtyProgram client(options);
+  const console::PageImage first = PageAfter({});
+  testing_support::Typing t;
+  t.whileArriving = false;
+  t.keys = kPacedKeys;
+  t.downs = true;
+  t.quietMs = 300 + link.roundTripMs;
+  std::mt19937 random(static_cast<std::uint32_t>(seed));
+  std::uniform_int_distribution<int> gap(100, 300);
+  for (int k = 1; k < kPacedKeys; ++k) t.gapsMs.push_back(gap(random));
+  t.finalPage = PageAfter(testing_support::ProgramDowns(kPacedKeys));
+  const testing_support::TypingFigures f = TypeOverLink(FarEndOf(client), t, first);
+  client.Keys("e");
+  client.Finish(30000);
+  if (!f.problem.empty()) {
+    s.errors.push_back("over ssh, " + std::to_string(link.roundTripMs) + " ms: " + f.problem);
+    return false;
+  }
+  // ssh logs in over the line first: the program starts about half a round trip before its first
+  // byte arrives.
+  const double rtt = link.roundTripMs;
+  link.firstPageMs.push_back(f.firstPageMs - f.firstByteMs + rtt / 2);
+  const double waitForTheProbe = 1.5 * rtt + OnTheLineMs(s.repeatFloor, link.bytesPerSecond);
+  const double atOnce = 0.5 * rtt + OnTheLineMs(s.plainFloor, link.bytesPerSecond);
+  link.firstFloorMs.push_back(std::min(waitForTheProbe, atOnce));
+  link.firstBytes.push_back(FirstPageBytes(f.arrived));
+  link.withRepeat.push_back(FirstPageBytes(f.arrived) < s.plainFloor * 0.5 ? 1 : 0);
+  const std::size_t mark = f.arrived.size() - f.afterFirstKey;
+  const ModelTerminal from = FarTerminalAfter(std::string_view(f.arrived).substr(0, mark));
+  const int update =
+      FloorOf(&from, FarTerminalAfter(f.arrived), console::render::ColourProfile::k16).Total();
+  GridSamples::Keys& k = link.keys[GridSamples::kPaced];
+  k.pictureMs.push_back(f.pictureMs);
+  k.floorMs.push_back(rtt + OnTheLineMs(update, link.bytesPerSecond));
+  k.bytes.push_back(static_cast<double>(f.afterFirstKey));
+  return true;
+}
+
 }  // namespace
 
 void MeasureGrid(GridSamples& s, const std::string& program, const std::string& baseline,
@@ -209,6 +261,26 @@ void MeasureGrid(GridSamples& s, const std::string& program, const std::string& 
       }
     }
   }
+#ifdef SLOW_LINE_PATH
+  const testing_support::SshServer server(SLOW_LINE_PATH);
+  if (!server.Missing().empty() || !server.Problem().empty()) {
+    s.sshSkipped = server.Missing().empty() ? server.Problem() : server.Missing();
+    return;
+  }
+  for (const auto& [rtt, rate] : kSshLinks) {
+    GridSamples::Link link;
+    link.roundTripMs = rtt;
+    link.bytesPerSecond = rate;
+    s.sshLinks.push_back(link);
+  }
+  for (int run = 0; run < runs; ++run) {
+    for (GridSamples::Link& link : s.sshLinks) {
+      if (!MeasureSsh(s, link, server, program, run + 1)) return;
+    }
+  }
+#else
+  s.sshSkipped = "the build has no slow line (the tests were not built)";
+#endif
 }
 
 }  // namespace bench

@@ -8,8 +8,9 @@
 // and 11 keys 100 to 300 ms apart once the page has settled, and 21 keys 10 ms apart while the
 // first page arrives, each with the last key's picture (until the far terminal last changed to
 // the final page) against its floor (the round trip, and the update's bytes over the rate, after
-// the rest of the first page where it still arrives) and the bytes after the first key. With a baseline program, the same figures of it beside (today's).
-// Runs the program through the test support's relay; prints its own section of the report.
+// the rest of the first page where it still arrives) and the bytes after the first key. With a
+// baseline program, the same figures of it beside (today's). Runs the program through the test
+// support's relay; prints its own section of the report.
 #pragma once
 
 #include <array>
@@ -36,6 +37,8 @@ struct GridSamples {
     std::vector<double> baselineFirstMs;
   };
   std::vector<Link> links;
+  std::vector<Link> sshLinks;  // through OpenSSH: the first page and the paced keys only
+  std::string sshSkipped;      // why the ssh links were not measured
   // The first page's floors in bytes: with REP, and without.
   double repeatFloor = 0;
   double plainFloor = 0;

@@ -102,6 +102,34 @@ void ReportGrid(const GridSamples& s, int number, const std::function<const char
       }
     }
   }
+  if (!s.sshLinks.empty()) {
+    std::printf(
+        "   through OpenSSH (the test's own sshd, a slow line each way; from the program's start,"
+        " about half a\n   round trip before its first byte arrives):\n");
+    for (const GridSamples::Link& link : s.sshLinks) {
+      if (link.firstPageMs.empty()) continue;
+      std::printf("   %s\n", LinkName(link).c_str());
+      const double first = Median(link.firstPageMs);
+      const double floor = Median(link.firstFloorMs);
+      std::printf("      first page whole %s ms, floor %.0f, %s bytes",
+                  Text(link.firstPageMs).c_str(), floor, Text(link.firstBytes).c_str());
+      if (link.bytesPerSecond == 960 && link.roundTripMs == 0) {
+        std::printf("   target <= 1600 ms  %s\n", verdict(first <= 1600));
+      } else {
+        std::printf("   target <= 1.1 x floor + 20  %s\n", verdict(first <= 1.1 * floor + 20));
+      }
+      const GridSamples::Keys& k = link.keys[GridSamples::kPaced];
+      if (k.pictureMs.empty()) continue;
+      const double picture = Median(k.pictureMs);
+      const double keyFloor = Median(k.floorMs);
+      std::printf(
+          "      %-27s picture %s ms, floor %.0f, bytes %s   target <= 1.1 x floor + 20  %s\n",
+          kPatternNames[GridSamples::kPaced], Text(k.pictureMs).c_str(), keyFloor,
+          Text(k.bytes).c_str(), verdict(picture <= 1.1 * keyFloor + 20));
+    }
+  } else if (!s.sshSkipped.empty()) {
+    std::printf("   through OpenSSH: not measured (%s)\n", s.sshSkipped.c_str());
+  }
   std::printf("\n");
 }
 
