@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/core/page.h"
+#include "console/link/probe.h"
 #include "floor.h"
 #include "pages.h"
 #include "support/link_scenario.h"
@@ -24,6 +25,8 @@ using testing_support::ModelTerminal;
 
 constexpr int kRoundTrips[] = {0, 50, 200, 500};
 constexpr int kRates[] = {960, 5600, 0};
+// The question about the colours and its request (console/terminal/answers.h).
+constexpr std::size_t kColoursQuestionBytes = 17 + 3;
 constexpr int kBurstKeys = 21;
 constexpr int kPacedKeys = 11;
 // The links through OpenSSH: {round trip, rate}.
@@ -50,6 +53,24 @@ int RepeatFloor(const ModelTerminal& page) {
 
 double OnTheLineMs(double bytes, int bytesPerSecond) {
   return bytesPerSecond == 0 ? 0.0 : bytes * 1000.0 / bytesPerSecond;
+}
+
+// The first page's time floor: the better of waiting a round trip for the probe's answer, then
+// the page with REP (what went ahead of the page, the probe among it, on the line first), and
+// sending the page at once without REP (what went ahead of it but the questions).
+double FirstPageFloorMs(const GridSamples& s, const GridSamples::Link& link,
+                        const std::string& arrived) {
+  const std::size_t clear = arrived.find("\x1b[0m\x1b[2J");
+  const double ahead = clear == std::string::npos ? 0 : static_cast<double>(clear);
+  const double questions = static_cast<double>(
+      console::link::kProbe.size() + 3 +
+      (arrived.find("\x1bP+q") != std::string::npos ? kColoursQuestionBytes : 0));
+  const double rtt = link.roundTripMs;
+  const double waitForTheProbe =
+      1.5 * rtt + OnTheLineMs(ahead + s.repeatFloor, link.bytesPerSecond);
+  const double atOnce =
+      0.5 * rtt + OnTheLineMs(std::max(0.0, ahead - questions) + s.plainFloor, link.bytesPerSecond);
+  return std::min(waitForTheProbe, atOnce);
 }
 
 // The first page's bytes in what arrived: from its clear to the request after it.
@@ -120,11 +141,8 @@ struct Run {
       link.baselineFirstMs.push_back(f.firstPageMs);
       return;
     }
-    const double rtt = link.roundTripMs;
-    const double waitForTheProbe = 1.5 * rtt + OnTheLineMs(s.repeatFloor, link.bytesPerSecond);
-    const double atOnce = 0.5 * rtt + OnTheLineMs(s.plainFloor, link.bytesPerSecond);
     link.firstPageMs.push_back(f.firstPageMs);
-    link.firstFloorMs.push_back(std::min(waitForTheProbe, atOnce));
+    link.firstFloorMs.push_back(FirstPageFloorMs(s, link, f.arrived));
     link.firstBytes.push_back(FirstPageBytes(f.arrived));
     const std::size_t clear = f.arrived.find("\x1b[0m\x1b[2J");
     const std::size_t end = testing_support::FirstPageEnd(f.arrived);
@@ -223,9 +241,7 @@ bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::
   // byte arrives.
   const double rtt = link.roundTripMs;
   link.firstPageMs.push_back(f.firstPageMs - f.firstByteMs + rtt / 2);
-  const double waitForTheProbe = 1.5 * rtt + OnTheLineMs(s.repeatFloor, link.bytesPerSecond);
-  const double atOnce = 0.5 * rtt + OnTheLineMs(s.plainFloor, link.bytesPerSecond);
-  link.firstFloorMs.push_back(std::min(waitForTheProbe, atOnce));
+  link.firstFloorMs.push_back(FirstPageFloorMs(s, link, f.arrived));
   link.firstBytes.push_back(FirstPageBytes(f.arrived));
   link.withRepeat.push_back(FirstPageBytes(f.arrived) < s.plainFloor * 0.5 ? 1 : 0);
   const std::size_t mark = f.arrived.size() - f.afterFirstKey;

@@ -48,7 +48,8 @@ void ReportGrid(const GridSamples& s, int number, const std::function<const char
   std::printf(
       "   the first page's floor %.0f bytes with REP, %.0f without; its time's floor the better of"
       "\n   1.5 round trips + %.0f bytes on the line (wait for the probe, then REP) and 0.5 round"
-      " trip + %.0f bytes\n   (at once, without REP)\n",
+      " trip + %.0f bytes\n   (at once, without REP), each after what goes ahead of the page"
+      " (the modes; the questions, for REP)\n",
       s.repeatFloor, s.plainFloor, s.repeatFloor, s.plainFloor);
   std::printf(
       "   the first page waits for the probe's answer %lld ms at most (%lld ms for a kind not known"
