@@ -52,6 +52,10 @@ bool MeasureTyping(LinkSamples::Typing& out, LinkSamples& s, const std::string& 
   options.program.argv = {program};
   options.program.environment = Environment("xterm");
   options.bytesPerSecond = kLine;
+  // A far terminal that does not repeat (GNU screen's kind): the first page is a whole 6 KB, on
+  // its way for six seconds, as these figures have always measured it (section 14 has the links
+  // whose terminal repeats).
+  options.far.repeats = testing_support::Repeats::kIgnored;
   testing_support::QueuedLink link(options);
   testing_support::Typing typing;
   typing.whileArriving = whileArriving;

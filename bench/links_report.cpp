@@ -69,7 +69,8 @@ void ReportLinks(const LinkSamples& s, int number,
     std::printf(
         "%d. A link that queues: the harness reads the program's output at once into a queue that"
         " reaches the\n    model terminal at 960 bytes a second, which answers the request when it"
-        " reaches it (ssh over\n    a 9600-baud line); 51 keys, Down and Up in turn, 10 ms apart;"
+        " reaches it and does\n    not repeat (ssh over a 9600-baud line); 51 keys, Down and Up in"
+        " turn, 10 ms apart;"
         " floors: the rest of the first\n    page and one update, and the time the line needs for"
         " them after the last key\n",
         number);
