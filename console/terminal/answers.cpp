@@ -67,7 +67,7 @@ void Answers::ReadProbe() {
   renderer_.UseCharset(found.charset);
 }
 
-bool Answers::HoldFirstFrame(std::int64_t nowMs) {
+bool Answers::HoldFirstFrame(std::int64_t nowMs) const {
   if (!firstFrame_) return false;
   return (coloursOpen_ && nowMs < coloursUntilMs_) || (probeOpen_ && nowMs < probeUntilMs_);
 }

@@ -57,7 +57,7 @@ class Answers {
   }
   // The first frame still waits at nowMs for the answers to the questions ahead of it; once it
   // has not, it never does again.
-  bool HoldFirstFrame(std::int64_t nowMs);
+  bool HoldFirstFrame(std::int64_t nowMs) const;
   // A frame went: the first frame is not held any more, and only the pacer holds frames.
   void FrameSent() { firstFrame_ = false; }
   bool FirstFrame() const { return firstFrame_; }
