@@ -209,6 +209,7 @@ struct Run {
   }
 };
 
+#ifdef SLOW_LINE_PATH
 // The first page and 11 keys 100 to 300 ms apart through OpenSSH; false when it went wrong.
 bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::SshServer& server,
                 const std::string& program, int seed) {
@@ -254,6 +255,7 @@ bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::
   k.bytes.push_back(static_cast<double>(f.afterFirstKey));
   return true;
 }
+#endif
 
 }  // namespace
 
