@@ -259,11 +259,12 @@ bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::
 
 }  // namespace
 
-void MeasureGrid(GridSamples& s, const std::string& program, const std::string& baseline,
-                 int runs) {
+void MeasureGrid(GridSamples& s, const std::string& program, const std::string& baseline, int runs,
+                 const std::string& only) {
   s.baselineProgram = baseline;
   for (const int rtt : kRoundTrips) {
     for (const int rate : kRates) {
+      if (!only.empty() && only != std::to_string(rtt) + "/" + std::to_string(rate)) continue;
       GridSamples::Link link;
       link.roundTripMs = rtt;
       link.bytesPerSecond = rate;
@@ -278,6 +279,10 @@ void MeasureGrid(GridSamples& s, const std::string& program, const std::string& 
         if (!r.Arriving() || !r.Settled()) return;
       }
     }
+  }
+  if (!only.empty()) {
+    s.sshSkipped = "one link of the grid asked for";
+    return;
   }
 #ifdef SLOW_LINE_PATH
   const testing_support::SshServer server(SLOW_LINE_PATH);

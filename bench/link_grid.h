@@ -47,8 +47,10 @@ struct GridSamples {
 };
 
 // The first page of `program` on every link of the grid, `runs` times; with a baseline, that
-// program's figures too.
-void MeasureGrid(GridSamples& s, const std::string& program, const std::string& baseline, int runs);
+// program's figures too. With `only` (ROUNDTRIP/RATE), that link of the grid alone, and none
+// through ssh.
+void MeasureGrid(GridSamples& s, const std::string& program, const std::string& baseline, int runs,
+                 const std::string& only = {});
 
 // Prints the section under `number`, each target's verdict through `verdict`.
 void ReportGrid(const GridSamples& s, int number, const std::function<const char*(bool)>& verdict);

@@ -67,6 +67,6 @@ int main(int argc, char** argv) {
                  return FloorOf(&before, after, console::render::ColourProfile::k16).Total();
                });
   GridSamples grid;
-  MeasureGrid(grid, o.program, o.baseline, o.gridRuns);
+  MeasureGrid(grid, o.program, o.baseline, o.gridRuns, o.gridLink);
   return Report(s, o, slow, links, grid);
 }

@@ -14,7 +14,8 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: tollvan1-bench [--program PATH] [--runs N] [--rounds N] [--settle MS]"
-               " [--keys N] [--slow-runs N] [--grid-runs N] [--baseline PATH] [--only links]\n");
+               " [--keys N] [--slow-runs N] [--grid-runs N] [--baseline PATH] [--only links]"
+               " [--grid-link MS/RATE]\n");
 }
 
 }  // namespace
@@ -41,6 +42,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       o.slowRuns = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--grid-runs") {
       o.gridRuns = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--grid-link") {
+      o.gridLink = argv[++i];
     } else if (a == "--baseline") {
       o.baseline = argv[++i];
     } else if (a == "--only" && std::string_view(argv[i + 1]) == "links") {

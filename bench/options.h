@@ -28,6 +28,7 @@ struct Options {
   int gridRuns = 3;
   std::string baseline;
   bool onlyLinks = false;  // the sections of links alone (12 to 14)
+  std::string gridLink;    // ROUNDTRIP/RATE: that link of the grid alone, and no ssh
   std::string printfPath = "printf";
 };
 

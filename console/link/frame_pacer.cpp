@@ -43,8 +43,8 @@ std::optional<Request> FramePacer::Answered(std::int64_t nowMs) {
   // with a round trip known from an earlier, smaller request: the first request's own round trip
   // holds its bytes' time on the link.
   const std::uint64_t bytes = request.sentTo - shownTo_;
-  const std::int64_t took = carried - std::max(carriedMs_, request.askedMs);
-  if (leastKnown && (bytes >= kRateSampleBytes || took >= kRateSampleMs)) {
+  if (leastKnown && bytes >= kRateSampleBytes) {
+    const std::int64_t took = carried - std::max(carriedMs_, request.askedMs);
     samples_[nextSample_] =
         static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(1, took));
     nextSample_ = (nextSample_ + 1) % kRateSamples;

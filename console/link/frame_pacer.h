@@ -10,8 +10,8 @@
 // A frame waits only while the bytes already sent would still be on their way at that rate: it
 // never waits for an answer once the link is known to have carried what was sent, and it is
 // known so while the answers come when the model says they will. An answer later than that (by
-// more than a few milliseconds and an eighth of the round trip) shows the link slower than the
-// model: then, as before the rate is known, the next frame waits for it. Until the rate is known, a
+// more than 20 ms and an eighth of the round trip) shows the link slower than the model: then, as
+// before the rate is known, the next frame waits for it. Until the rate is known, a
 // frame waits while an answer is on its way, for as long as what was sent since the last answer can
 // take on the slowest line supported (9600 baud) and a margin. A terminal that has never answered
 // is waited for a second at most (its first request is small: the probe, or the question about the
@@ -47,13 +47,13 @@ enum class Request : std::uint8_t {
 
 class FramePacer {
  public:
-  // A sample of the link's rate needs at least so many bytes carried (a page, not a key's
-  // update), or the link to have taken at least so long for them.
+  // A sample of the link's rate needs at least so many bytes carried: a page, not a key's update
+  // (whose time on the link a far side that hands bytes on in steps blurs).
   static constexpr std::size_t kRateSampleBytes = 512;
-  static constexpr std::int64_t kRateSampleMs = 20;
-  // An answer is late beyond the time the model foretells by so much, and an eighth of the least
+  // An answer is late beyond the time the model foretells by so much (a far side that hands
+  // bytes on a hundredth of a second at a time, and a link's jitter), and an eighth of the least
   // round trip.
-  static constexpr std::int64_t kLateAnswerMs = 5;
+  static constexpr std::int64_t kLateAnswerMs = 20;
   // The rate is the most of this many last samples.
   static constexpr std::size_t kRateSamples = 4;
 

@@ -192,14 +192,14 @@ std::vector<PacerCase> Cases() {
         Goes(1213), Frame(1300, 96), Goes(1301), Answers(1350), Outstanding(2), Rate(0),
         RoundTrips(1250, 1250), Waits(1351), EndsAt(2437, 1351)}},
       // The link slows down behind the rate the page showed: an answer comes later than the
-      // model foretells (the round trip and a few milliseconds), and a frame then waits for it,
+      // model foretells (the round trip and 20 ms more), and a frame then waits for it,
       // as before the rate was known, until the slowest line's bound if need be (192 bytes since
       // the page's answer: 200 ms on the line, a second and an eighth).
       {"ALinkThatSlowsDown",
        true,
        {Ask(Request::kProbe, 0, 30), Answers(10), Frame(10, 6000), Answers(30), Rate(600000),
-        Frame(100, 96), Goes(110), Frame(110, 96), Goes(116), Waits(117), EndsAt(1325, 117),
-        Answers(200), Goes(200), Waits(207), RoundTrips(100, 100)}},
+        Frame(100, 96), Goes(110), Frame(110, 96), Goes(131), Waits(132), EndsAt(1325, 132),
+        Answers(200), Goes(200), Waits(222), RoundTrips(100, 100)}},
       // One answer lost: the picture stops until the bound, not longer. Answers come in order, so
       // the next one is taken for the lost one's: from then on each frame waits for one answer
       // more than it needs, which comes within milliseconds.
