@@ -22,6 +22,11 @@ inline constexpr std::int64_t kPacingMarginShare = 8;
 // bytes take on that line (its first request is small: the probe, or the question about the
 // colours); then it is taken to be silent, and frames go as they come until it answers.
 inline constexpr std::int64_t kFirstAnswerWaitMs = 1000;
+// Keys typed faster than the link carries their updates (console/link/typing_burst.h): a frame
+// the link has held goes on waiting, once the link is free, while the page has changed within
+// the last kBurstQuietMs (a burst of keys 10 ms apart, or the wheel), kBurstHoldMs at most.
+inline constexpr std::int64_t kBurstQuietMs = 20;
+inline constexpr std::int64_t kBurstHoldMs = 250;
 // The requests kept track of; the oldest is let go beyond that (a terminal that never answers
 // gets a request with each frame).
 inline constexpr std::size_t kMostOutstandingRequests = 1024;

@@ -13,7 +13,8 @@ bool MeasureSize(TerminalParts& p) {
 
 std::int64_t FrameHeldUntil(const TerminalParts& p, std::int64_t nowMs) {
   if (p.out.Pending()) return 0;  // room for the output wakes the wait
-  return p.answers.HeldUntil(nowMs);
+  if (const std::int64_t until = p.answers.HeldUntil(nowMs); until != 0) return until;
+  return p.burst.Holds(nowMs) ? p.burst.Until() : 0;
 }
 
 void Present(TerminalParts& p, const View& view) {
@@ -21,20 +22,29 @@ void Present(TerminalParts& p, const View& view) {
   const std::int64_t now = p.Now();
   if (p.answers.HoldFirstFrame(now)) return;
   p.pacer.GiveUpLateAnswers(now);
+  p.burst.Saw(view.page, now);
   // The first frame has waited for the questions ahead of it; every later one waits while the
-  // link still carries what went before it.
-  if (p.out.Pending() || (!p.answers.FirstFrame() && p.pacer.Waiting(now))) return;
+  // link still carries what went before it, and then while keys still come in a burst.
+  if (p.out.Pending() || (!p.answers.FirstFrame() && p.pacer.Waiting(now))) {
+    p.burst.Held(now);
+    return;
+  }
+  if (p.burst.Holds(now)) return;
   p.frame.clear();
   if (p.screen.TooSmall()) {
     if (!p.screen.AddNotice(p.frame)) return;
   } else {
     p.renderer.Update(view, p.frame);
-    if (p.frame.empty()) return;
+    if (p.frame.empty()) {
+      p.burst.Sent();  // nothing to bring: nothing waits
+      return;
+    }
   }
   p.frame += link::kDeviceAttributesRequest;
   p.pacer.Asked(link::Request::kFrame, now, p.frame.size());
   p.out.Send(p.frame);
   p.answers.FrameSent();
+  p.burst.Sent();
 }
 
 void SendLastFrame(TerminalParts& p, const View& view, bool lastUpdate,

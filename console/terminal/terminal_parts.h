@@ -14,6 +14,7 @@
 #include "console/keys/decoder.h"
 #include "console/link/display_modes.h"
 #include "console/link/frame_pacer.h"
+#include "console/link/typing_burst.h"
 #include "console/render/renderer.h"
 #include "console/terminal/answers.h"
 #include "console/terminal/line_settings.h"
@@ -51,6 +52,7 @@ struct TerminalParts {
   const std::string crashUndo = modes.undo + std::string(render::kG0Ascii);
   Output out;
   link::FramePacer pacer;
+  link::TypingBurst burst;  // a frame held while keys come faster than the link carries them
   render::Renderer renderer;
   keys::KeyDecoder keys;            // the keyboard's keys, and the answers when they come with them
   keys::KeyDecoder displayAnswers;  // the display's answers, when the keys come from elsewhere
