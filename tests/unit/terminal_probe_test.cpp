@@ -259,3 +259,29 @@ TEST(SimulatedProbeAnswers, TheFirstPageWaitsForTheColoursAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// 21 Down keys 10 ms apart on a link that carries 960 bytes a second and queues (ssh): the first
+// key's update goes at once, the rest wait while the link carries it and then while the keys go
+// on, and one update brings the bar where the keys leave it, onto a free link: two updates in
+// all (each some 85 bytes), the last whole within 20 ms and its time on the line of the last key.
+TEST(SimulatedProbeAnswers, ABurstOnASlowLinkEndsInOneUpdate) {
+  SimSetup setup = Far("xterm", 5, true, Repeats::kAll);
+  setup.takesBytesPerSecond = 960;
+  setup.kernelCapacity = 1 << 20;
+  SimulatedSystem sys(setup);
+  for (int k = 0; k < 21; ++k) sys.Type(5000 + 10 * k, "\x1b[B");
+  sys.Type(9000, "E");
+  const Outcome o = RunOn(sys);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
+  const std::size_t before = sys.TakenBy(4999);
+  const std::size_t after = sys.TakenBy(8999);
+  EXPECT_LE(after - before, 2u * 100) << "bytes for 21 keys";
+  // 21 Downs in a menu of five leave the bar on B: the picture by 200 + 20 + 120 ms.
+  const ModelTerminal shown = testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(5340)));
+  EXPECT_TRUE(
+      testing_support::BarOnB(testing_support::Shown(sys.Taken().substr(0, before)), shown));
+}
+
+}  // namespace
