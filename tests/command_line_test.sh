@@ -85,8 +85,9 @@ quoted=$(cat <<'QUOTED'
 ''$'\033'']0;x'$'\a\033''[2J'$'\233''2J'
 QUOTED
 )
-TERM=xterm script -qec "$(printf %q "$program") $(printf %q "$hostile"); echo \$? >'$work/status'" \
-  "$work/typescript" </dev/null >/dev/null
+# script runs the line in $SHELL, which may be a plain sh: the words go through the environment.
+TERM=xterm PROGRAM="$program" HOSTILE="$hostile" STATUS_FILE="$work/status" \
+  script -qec '"$PROGRAM" "$HOSTILE"; echo $? >"$STATUS_FILE"' "$work/typescript" </dev/null >/dev/null
 sed '1d;$d' "$work/typescript" | tr -d '\r' >"$work/drawn"
 [ "$(cat "$work/status")" = 2 ] || fail "a hostile argument: status $(cat "$work/status")"
 [ "$(cat "$work/drawn")" = "tollvan1: unexpected argument $quoted

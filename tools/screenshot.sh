@@ -2,7 +2,7 @@
 # Takes the README's picture: runs the program in a private tmux server on an 80 x 25 pane,
 # captures the start-up screen with the Main Menu open, colours included, and renders it to
 # docs/startup.svg. Needs tmux and a C++ compiler; build the program first
-# (cmake -B build && cmake --build build -j).
+# (cmake -B build && cmake --build build -j 4).
 #
 #   tools/screenshot.sh [PROGRAM [OUTPUT]]
 set -euo pipefail
