@@ -62,7 +62,8 @@ void ReportGrid(const GridSamples& s, int number, const std::function<const char
   std::printf(
       "   a key's floor: the round trip (or, while the first page arrives, the time until its"
       " rest has arrived),\n   then the update's bytes on the line; figures median (min .. max)"
-      " ms%s;\n   a picture before the last key (below 0) is one the keys had already brought: 21 Downs\n"
+      " ms%s;\n   a picture before the last key (below 0) is one the keys had already brought: 21 "
+      "Downs\n"
       "   end where one Down does, and a burst the link held ends in that one update\n",
       s.baselineProgram.empty() ? "" : "; today's: the baseline program");
   for (const GridSamples::Link& link : s.links) {

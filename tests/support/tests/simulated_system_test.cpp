@@ -2,6 +2,8 @@
 // ahead of the first page answered as the far terminal it is set up as (UTF-8 or not, REP as
 // xterm, tmux or GNU screen take it, reports or none), the device attributes answer in the form
 // it is given, and every answer after its delay, in order.
+#include "support/simulated_system.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,7 +12,6 @@
 
 #include "console/link/frame_pacer.h"
 #include "console/link/probe.h"
-#include "support/simulated_system.h"
 
 namespace {
 
