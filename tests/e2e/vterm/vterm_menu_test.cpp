@@ -16,19 +16,6 @@
 namespace testing_support {
 namespace {
 
-// The screen as the pictures give it: glyphs, and colours in ANSI numbering (-2 for an RGB value
-// or an index of the 256-colour table).
-Cells CellsOf(const VtermScreen& screen) {
-  Cells cells;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
-      const VtCell cell = screen.At(row, col);
-      cells[row - 1][col - 1] = Cell{cell.glyph, cell.fg.Ansi(), cell.bg.Ansi()};
-    }
-  }
-  return cells;
-}
-
 // What no picture has: a cell that blinks, is bold or is not one column wide; a scroll; a bell.
 std::string Extras(const VtermScreen& screen) {
   std::ostringstream text;
@@ -43,16 +30,6 @@ std::string Extras(const VtermScreen& screen) {
   }
   if (screen.Scrolls() > 0) text << "  " << screen.Scrolls() << " lines scrolled off the top\n";
   if (screen.Bells() > 0) text << "  " << screen.Bells() << " bells\n";
-  return text.str();
-}
-
-std::string Describe(const VtermScreen& screen) {
-  std::ostringstream text;
-  for (int row = 1; row <= kRows; ++row) {
-    text << (row < 10 ? " " : "") << row << " |" << screen.RowText(row) << "\n";
-  }
-  text << "cursor at row " << screen.CursorRow() << " col " << screen.CursorCol()
-       << (screen.CursorVisible() ? ", visible" : ", hidden") << "\n";
   return text.str();
 }
 
