@@ -18,14 +18,21 @@ enum class Charset : std::uint8_t {
 };
 
 // One cell in the terminal's own characters: the byte, and whether it is a DEC graphic (sent with
-// G0 chosen as DEC Special Graphics; otherwise as ASCII). Bytes below 0x5F are the same in both
-// sets.
+// G0 chosen as DEC Special Graphics; otherwise as ASCII).
 struct OwnChar {
   char byte;
   bool graphic;
 };
 
 OwnChar OwnCharOf(std::uint8_t code);
+
+// The byte shows the same in both sets on every terminal known, so that G0 need not change for
+// it: DEC's set differs from ASCII at 0x5F to 0x7E only, but the Linux console's graphics set also
+// draws + , - . and 0 as arrows and a block.
+constexpr bool SameInBothSets(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  return b >= 0x20 && b < 0x5F && b != '+' && b != ',' && b != '-' && b != '.' && b != '0';
+}
 
 // The designations of G0.
 inline constexpr std::string_view kG0Graphics = "\x1b(0";

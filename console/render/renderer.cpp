@@ -284,9 +284,9 @@ void Renderer::PutGlyph(std::uint8_t code, std::string& out) {
     return;
   }
   const OwnChar c = OwnCharOf(code);
-  // Below 0x5F both sets hold the same characters: G0 is chosen only where it matters, and once
-  // when it is not known.
-  if (g0_ < 0 || (static_cast<unsigned char>(c.byte) >= 0x5F && g0_ != (c.graphic ? 1 : 0))) {
+  // G0 is chosen only where it matters (not for a byte both sets show alike), and once when it
+  // is not known.
+  if (g0_ < 0 || (!SameInBothSets(c.byte) && g0_ != (c.graphic ? 1 : 0))) {
     ChooseG0(c.graphic, out);
   }
   out += c.byte;

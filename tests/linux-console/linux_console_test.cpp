@@ -4,7 +4,9 @@
 // character byte is the glyph's code page 437 code and whose attribute byte is the PC attribute:
 // the same two bytes a cell as the program's own page. Each screen of a walk through both menus
 // is compared byte for byte with the page the program itself holds at that step, found by
-// running its body on a scripted keyboard. The system is made and booted by run.sh beside this
+// running its body on a scripted keyboard; once as the kernel starts the console, and once with
+// UTF-8 off (vt.default_utf8=0), where the probe ahead of the first page must find it and the page
+// come in the console's own characters. The system is made and booted by run.sh beside this
 // file; without QEMU, busybox-static or the kernel package the test is skipped (deps.sh installs
 // them).
 #include <fcntl.h>
@@ -113,8 +115,9 @@ class Endpoint {
 // the monitor.
 class SmallSystem {
  public:
-  // Boots the image in `dir`; empty on success, else what went wrong.
-  std::string Boot(const std::string& dir) {
+  // Boots the image in `dir`, with more kernel parameters if given; empty on success, else what
+  // went wrong.
+  std::string Boot(const std::string& dir, const std::string& kernelArgs) {
     char pattern[] = "/tmp/tollvan1-vcsa.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return "mkdtemp failed";
     sockets_ = pattern;
@@ -127,7 +130,8 @@ class SmallSystem {
     const console::terminal::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!log || !null) return "cannot open " + log_ + " or /dev/null";
     ChildSetup setup;
-    setup.argv = {LINUX_CONSOLE_SCRIPT, "boot", dir, sockets_ + "/serial", sockets_ + "/monitor"};
+    setup.argv = {LINUX_CONSOLE_SCRIPT,  "boot",    dir, sockets_ + "/serial",
+                  sockets_ + "/monitor", kernelArgs};
     setup.in = null.Get();
     setup.out = log.Get();
     setup.err = log.Get();
@@ -318,8 +322,42 @@ std::string Field(const std::string& info, const std::string& name) {
   return info.substr(start, info.find(' ', start) - start);
 }
 
-TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
-  const Expected expected = ProgramPages();
+// What the console shows of a page sent in a terminal's own characters, as its font has them:
+// DEC Special Graphics has the single lines and one shade, so the double lines come single and
+// every shade as the middle one (code page 437's codes, as /dev/vcsa1 gives the font's glyphs).
+PageImage InDecGraphics(PageImage page) {
+  struct {
+    std::uint8_t from, to;
+  } const kDec[] = {{0xB0, 0xB1}, {0xB2, 0xB1}, {0xDB, 0xB1}, {0xCD, 0xC4}, {0xBA, 0xB3},
+                    {0xC9, 0xDA}, {0xBB, 0xBF}, {0xC8, 0xC0}, {0xBC, 0xD9}};
+  for (std::size_t i = 0; i < page.size(); i += 2) {
+    for (const auto& d : kDec) {
+      if (page[i] == d.from) page[i] = d.to;
+    }
+  }
+  return page;
+}
+
+// The console as the kernel starts it (UTF-8), and with UTF-8 off (each byte a character of the
+// console's 8-bit set), where the program must send the page in the console's own characters.
+struct ConsoleCase {
+  const char* name;
+  const char* kernelArgs;
+  bool ownCharacters;
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LinuxConsole : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(LinuxConsole, WalkThroughBothMenusCellByCell) {
+  const ConsoleCase& param = GetParam();
+  Expected expected = ProgramPages();
+  if (param.ownCharacters) {
+    for (PageImage& page : expected.pages) page = InDecGraphics(page);
+  }
   ASSERT_EQ(expected.pages.size(), Walk().size()) << "the scripted walk read a key too few or many";
   ASSERT_EQ(expected.status, 0);
 
@@ -333,7 +371,7 @@ TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
 
   const auto start = Clock::now();
   SmallSystem system;
-  const std::string booted = system.Boot(dir);
+  const std::string booted = system.Boot(dir, param.kernelArgs);
   ASSERT_EQ(booted, "");
   std::printf("[ linux-console ] up after %.1f s\n",
               std::chrono::duration<double>(Clock::now() - start).count());
@@ -395,6 +433,13 @@ TEST(LinuxConsole, WalkThroughBothMenusCellByCell) {
   std::printf("[ linux-console ] program %s; the whole run took %.1f s\n", status->c_str(),
               std::chrono::duration<double>(Clock::now() - start).count());
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, LinuxConsole,
+                         ::testing::Values(ConsoleCase{"Utf8", "", false},
+                                           ConsoleCase{"Utf8Off", "vt.default_utf8=0", true}),
+                         [](const ::testing::TestParamInfo<ConsoleCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace testing_support

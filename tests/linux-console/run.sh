@@ -3,8 +3,10 @@
 #
 #   run.sh image DIR PROGRAM          DIR/vmlinuz and DIR/initramfs.cpio: busybox, the init
 #                                     script beside this file and PROGRAM as /tollvan1
-#   run.sh boot DIR SERIAL MONITOR    boots it under software emulation; QEMU connects its
-#                                     serial port and its monitor to the two Unix sockets given
+#   run.sh boot DIR SERIAL MONITOR [ARGS]
+#                                     boots it under software emulation; QEMU connects its
+#                                     serial port and its monitor to the two Unix sockets given;
+#                                     ARGS are more kernel parameters (vt.default_utf8=0, say)
 #
 # The kernel is Debian's linux-image-amd64, fetched once with apt-get download into DIR/cache
 # (TOLLVAN1_KERNEL may name a vmlinuz to use instead). Exit status 77: something the system
@@ -73,22 +75,22 @@ image() {
 }
 
 boot() {
-  local dir=$1 serial=$2 monitor=$3
+  local dir=$1 serial=$2 monitor=$3 more=${4:-}
   command -v qemu-system-x86_64 >/dev/null 2>&1 || installable "qemu-system-x86_64 not found"
   # The kernel's messages go to the serial port, none to the screen; no module is loaded, so
   # no frame buffer driver takes the console from VGA text mode.
   exec qemu-system-x86_64 -nodefaults -accel tcg -m 256 -no-reboot -display none -vga std \
     -nic none -kernel "$dir/vmlinuz" -initrd "$dir/initramfs.cpio" \
-    -append "console=ttyS0 quiet loglevel=0 consoleblank=0 panic=-1 rdinit=/init" \
+    -append "console=ttyS0 quiet loglevel=0 consoleblank=0 panic=-1 rdinit=/init${more:+ $more}" \
     -chardev socket,id=serial,path="$serial" -serial chardev:serial \
     -chardev socket,id=monitor,path="$monitor" -mon chardev=monitor,mode=readline
 }
 
 case "${1:-}" in
   image) image "${2:?DIR}" "${3:?PROGRAM}" ;;
-  boot) boot "${2:?DIR}" "${3:?SERIAL}" "${4:?MONITOR}" ;;
+  boot) boot "${2:?DIR}" "${3:?SERIAL}" "${4:?MONITOR}" "${5:-}" ;;
   *)
-    echo "usage: run.sh image DIR PROGRAM | run.sh boot DIR SERIAL MONITOR" >&2
+    echo "usage: run.sh image DIR PROGRAM | run.sh boot DIR SERIAL MONITOR [ARGS]" >&2
     exit 2
     ;;
 esac

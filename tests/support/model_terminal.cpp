@@ -98,6 +98,25 @@ constexpr char32_t kDecGraphics[32] = {
     0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,  // w x y z { | } ~
 };
 
+// The Linux console's graphics set goes further than DEC's: + , - . 0 are arrows and a block
+// there (its own map), so a renderer that leaves G0 as graphics for them shows them wrong.
+char32_t LinuxGraphic(char32_t cp) {
+  switch (cp) {
+    case '+':
+      return 0x2192;
+    case ',':
+      return 0x2190;
+    case '-':
+      return 0x2191;
+    case '.':
+      return 0x2193;
+    case '0':
+      return 0x25AE;
+    default:
+      return 0;
+  }
+}
+
 std::string Utf8Of(char32_t cp) {
   std::string out;
   AppendUtf8(out, cp);
@@ -322,6 +341,8 @@ std::size_t ModelTerminal::Text(std::string_view bytes, std::size_t i) {
   }
   if (graphics_ && *cp >= 0x5F && *cp <= 0x7E) {
     Put(Utf8Of(kDecGraphics[*cp - 0x5F]));
+  } else if (graphics_ && LinuxGraphic(*cp) != 0) {
+    Put(Utf8Of(LinuxGraphic(*cp)));
   } else {
     Put(std::string(bytes.substr(i, size)));
   }

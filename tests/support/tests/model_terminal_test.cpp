@@ -96,12 +96,14 @@ TEST(ModelTerminal, RepeatsAsEachKindOfTerminalDoes) {
   EXPECT_TRUE(t.Ok()) << t.ErrorText();
 }
 
-// DEC Special Graphics as G0 shows 0x5F to 0x7E as its graphics, below them ASCII; ESC ( B
-// gives ASCII back.
+// DEC Special Graphics as G0 shows 0x5F to 0x7E as its graphics, below them ASCII but for
+// + , - . 0, which it shows as the Linux console does (arrows and a block); ESC ( B gives ASCII
+// back.
 TEST(ModelTerminal, TakesDecSpecialGraphicsAsG0) {
-  ModelTerminal t(20, 2);
-  t.Apply("\x1b(0lqkxa~AZ_\x1b(Blqk");
-  EXPECT_EQ(t.RowText(1), "\u250C\u2500\u2510\u2502\u2592\u00B7AZ\u00A0lqk");
+  ModelTerminal t(30, 2);
+  t.Apply("\x1b(0lqkxa~AZ_+,-.0 1\x1b(Blqk-");
+  EXPECT_EQ(t.RowText(1),
+            "\u250C\u2500\u2510\u2502\u2592\u00B7AZ\u00A0\u2192\u2190\u2191\u2193\u25AE 1lqk-");
   EXPECT_FALSE(t.Graphics());
   EXPECT_TRUE(t.Ok()) << t.ErrorText();
 }
