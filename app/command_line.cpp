@@ -1,7 +1,9 @@
 // The command line: the options, the help and version texts and the usage errors.
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <optional>
 
 #include "app/shell_quote.h"
@@ -88,12 +90,19 @@ bool IsOption(std::string_view arg) {
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
-  CommandLine line;
-  std::optional<std::string_view> leftOver;  // the first argument that is no option
+  // The loop's state is plain values, not optionals: clang-tidy 16's check of optional access
+  // can run for many minutes over a loop that joins several of them.
+  int mouse = -1;                      // the last --mouse (1) or --no-mouse (0); -1: neither
+  std::size_t leftOver = args.size();  // the first argument that is no option
   bool optionsEnded = false;
-  for (const std::string_view arg : args) {
+  const auto mouseGiven = [&mouse]() -> std::optional<bool> {
+    if (mouse < 0) return std::nullopt;
+    return mouse == 1;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     if (optionsEnded || !IsOption(arg)) {
-      if (!leftOver) leftOver = arg;
+      leftOver = std::min(leftOver, i);
       continue;
     }
     if (arg == "--") {
@@ -104,18 +113,20 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (!option) return UsageError("unrecognized option", arg);
     switch (*option) {
       case Option::kHelp:
-        return CommandLine{CommandLine::Action::kHelp, std::string(kHelp), line.mouse};
+        return CommandLine{CommandLine::Action::kHelp, std::string(kHelp), mouseGiven()};
       case Option::kVersion:
-        return CommandLine{CommandLine::Action::kVersion, std::string(kVersion), line.mouse};
+        return CommandLine{CommandLine::Action::kVersion, std::string(kVersion), mouseGiven()};
       case Option::kMouse:
-        line.mouse = true;
+        mouse = 1;
         break;
       case Option::kNoMouse:
-        line.mouse = false;
+        mouse = 0;
         break;
     }
   }
-  if (leftOver) return UsageError("unexpected argument", *leftOver);
+  if (leftOver < args.size()) return UsageError("unexpected argument", args[leftOver]);
+  CommandLine line;
+  line.mouse = mouseGiven();
   return line;
 }
 
