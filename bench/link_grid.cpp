@@ -81,6 +81,50 @@ double FirstPageBytes(const std::string& arrived) {
   return static_cast<double>(end - clear);
 }
 
+// The floor of the first page's bytes with and without REP, from the screen the far terminal
+// showed once the first page was whole (once: the page is the same on every link); then the first
+// page's time, against its floor, its bytes and whether it went with REP.
+void RecordFirstPage(GridSamples& s, GridSamples::Link& link,
+                     const testing_support::TypingFigures& f, double firstPageMs) {
+  if (s.plainFloor == 0) {
+    const ModelTerminal page = FarTerminalAfter(
+        std::string_view(f.arrived).substr(0, testing_support::FirstPageEnd(f.arrived)));
+    s.plainFloor = FloorOf(nullptr, page, console::render::ColourProfile::k16).Total();
+    s.repeatFloor = RepeatFloor(page);
+  }
+  link.firstPageMs.push_back(firstPageMs);
+  link.firstFloorMs.push_back(FirstPageFloorMs(s, link, f.arrived));
+  link.firstBytes.push_back(FirstPageBytes(f.arrived));
+  const std::size_t clear = f.arrived.find("\x1b[0m\x1b[2J");
+  const std::size_t end = testing_support::FirstPageEnd(f.arrived);
+  const bool rep = clear != std::string::npos && end != std::string::npos &&
+                   f.arrived.substr(clear, end - clear).find("b") != std::string::npos &&
+                   FirstPageBytes(f.arrived) < s.plainFloor;
+  link.withRepeat.push_back(rep ? 1 : 0);
+}
+
+// The fewest bytes of the update the keys needed: from what the far terminal showed at the first
+// key (or, for keys while the first page arrives, once the page was whole) to the final screen.
+int UpdateFloor(const testing_support::TypingFigures& f, bool fromTheWholePage) {
+  const std::size_t mark = fromTheWholePage ? testing_support::FirstPageEnd(f.arrived)
+                                            : f.arrived.size() - f.afterFirstKey;
+  const ModelTerminal from = FarTerminalAfter(std::string_view(f.arrived).substr(0, mark));
+  return FloorOf(&from, FarTerminalAfter(f.arrived), console::render::ColourProfile::k16).Total();
+}
+
+// Keys after the first 100 to 300 ms apart, as a person types them.
+void PaceKeys(testing_support::Typing& t, std::mt19937& random) {
+  std::uniform_int_distribution<int> gap(100, 300);
+  for (int k = 1; k < t.keys; ++k) t.gapsMs.push_back(gap(random));
+}
+
+GridSamples::Link LinkOf(int roundTripMs, int bytesPerSecond) {
+  GridSamples::Link link;
+  link.roundTripMs = roundTripMs;
+  link.bytesPerSecond = bytesPerSecond;
+  return link;
+}
+
 struct Run {
   GridSamples& s;
   GridSamples::Link& link;
@@ -112,13 +156,7 @@ struct Run {
       s.errors.push_back("a link with a round trip (" + Name() + "): " + f.problem);
       return false;
     }
-    const std::size_t mark = f.arrived.size() - f.afterFirstKey;
-    const ModelTerminal from = p == GridSamples::kArriving
-                                   ? FarTerminalAfter(std::string_view(f.arrived).substr(
-                                         0, testing_support::FirstPageEnd(f.arrived)))
-                                   : FarTerminalAfter(std::string_view(f.arrived).substr(0, mark));
-    const int update =
-        FloorOf(&from, FarTerminalAfter(f.arrived), console::render::ColourProfile::k16).Total();
+    const int update = UpdateFloor(f, p == GridSamples::kArriving);
     // The final picture can come no sooner than a round trip after the last key, nor before the
     // rest of the first page has arrived; then the update's bytes on the line.
     const double wait = std::max(static_cast<double>(link.roundTripMs), f.firstPageDoneMs);
@@ -130,26 +168,11 @@ struct Run {
   }
 
   void FirstPage(const testing_support::TypingFigures& f) {
-    if (s.plainFloor == 0) {
-      // The floors, from the screen the far terminal showed once the first page was whole.
-      const ModelTerminal page = FarTerminalAfter(
-          std::string_view(f.arrived).substr(0, testing_support::FirstPageEnd(f.arrived)));
-      s.plainFloor = FloorOf(nullptr, page, console::render::ColourProfile::k16).Total();
-      s.repeatFloor = RepeatFloor(page);
-    }
     if (baseline) {
       link.baselineFirstMs.push_back(f.firstPageMs);
       return;
     }
-    link.firstPageMs.push_back(f.firstPageMs);
-    link.firstFloorMs.push_back(FirstPageFloorMs(s, link, f.arrived));
-    link.firstBytes.push_back(FirstPageBytes(f.arrived));
-    const std::size_t clear = f.arrived.find("\x1b[0m\x1b[2J");
-    const std::size_t end = testing_support::FirstPageEnd(f.arrived);
-    const bool rep = clear != std::string::npos && end != std::string::npos &&
-                     f.arrived.substr(clear, end - clear).find("b") != std::string::npos &&
-                     FirstPageBytes(f.arrived) < s.plainFloor;
-    link.withRepeat.push_back(rep ? 1 : 0);
+    RecordFirstPage(s, link, f, f.firstPageMs);
   }
 
   // 21 keys while the first page arrives, from when the Main Menu's last entry has arrived.
@@ -191,10 +214,7 @@ struct Run {
       t.firstKey = typed;
       t.downs = true;
       t.quietMs = 300 + link.roundTripMs;
-      if (way.paced) {
-        std::uniform_int_distribution<int> gap(100, 300);
-        for (int k = 1; k < way.keys; ++k) t.gapsMs.push_back(gap(random));
-      }
+      if (way.paced) PaceKeys(t, random);
       typed += way.keys;
       t.finalPage = PageAfter(testing_support::ProgramDowns(typed));
       const testing_support::TypingFigures f = TypeOverLink(FarEndOf(q), t, first);
@@ -214,11 +234,8 @@ struct Run {
 bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::SshServer& server,
                 const std::string& program, int seed) {
   testing_support::PtyOptions options;
-  options.argv = server.Client(program, link.bytesPerSecond, link.roundTripMs);
   options.environment = {"TERM=xterm", "COLORTERM=", "NO_COLOR="};
-  for (const std::string& change : testing_support::SshServer::ClientEnvironment()) {
-    options.environment.push_back(change);
-  }
+  server.SetUpClient(options, program, link.bytesPerSecond, link.roundTripMs);
   options.answerPositions = true;
   testing_support::PtyProgram client(options);
   const console::PageImage first = PageAfter({});
@@ -228,8 +245,7 @@ bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::
   t.downs = true;
   t.quietMs = 300 + link.roundTripMs;
   std::mt19937 random(static_cast<std::uint32_t>(seed));
-  std::uniform_int_distribution<int> gap(100, 300);
-  for (int k = 1; k < kPacedKeys; ++k) t.gapsMs.push_back(gap(random));
+  PaceKeys(t, random);
   t.finalPage = PageAfter(testing_support::ProgramDowns(kPacedKeys));
   const testing_support::TypingFigures f = TypeOverLink(FarEndOf(client), t, first);
   client.Keys("e");
@@ -241,14 +257,8 @@ bool MeasureSsh(GridSamples& s, GridSamples::Link& link, const testing_support::
   // ssh logs in over the line first: the program starts about half a round trip before its first
   // byte arrives.
   const double rtt = link.roundTripMs;
-  link.firstPageMs.push_back(f.firstPageMs - f.firstByteMs + rtt / 2);
-  link.firstFloorMs.push_back(FirstPageFloorMs(s, link, f.arrived));
-  link.firstBytes.push_back(FirstPageBytes(f.arrived));
-  link.withRepeat.push_back(FirstPageBytes(f.arrived) < s.plainFloor * 0.5 ? 1 : 0);
-  const std::size_t mark = f.arrived.size() - f.afterFirstKey;
-  const ModelTerminal from = FarTerminalAfter(std::string_view(f.arrived).substr(0, mark));
-  const int update =
-      FloorOf(&from, FarTerminalAfter(f.arrived), console::render::ColourProfile::k16).Total();
+  RecordFirstPage(s, link, f, f.firstPageMs - f.firstByteMs + rtt / 2);
+  const int update = UpdateFloor(f, false);
   GridSamples::Keys& k = link.keys[GridSamples::kPaced];
   k.pictureMs.push_back(f.pictureMs);
   k.floorMs.push_back(rtt + OnTheLineMs(update, link.bytesPerSecond));
@@ -265,10 +275,7 @@ void MeasureGrid(GridSamples& s, const std::string& program, const std::string& 
   for (const int rtt : kRoundTrips) {
     for (const int rate : kRates) {
       if (!only.empty() && only != std::to_string(rtt) + "/" + std::to_string(rate)) continue;
-      GridSamples::Link link;
-      link.roundTripMs = rtt;
-      link.bytesPerSecond = rate;
-      s.links.push_back(link);
+      s.links.push_back(LinkOf(rtt, rate));
     }
   }
   for (int run = 0; run < runs; ++run) {
@@ -290,12 +297,7 @@ void MeasureGrid(GridSamples& s, const std::string& program, const std::string& 
     s.sshSkipped = server.Missing().empty() ? server.Problem() : server.Missing();
     return;
   }
-  for (const auto& [rtt, rate] : kSshLinks) {
-    GridSamples::Link link;
-    link.roundTripMs = rtt;
-    link.bytesPerSecond = rate;
-    s.sshLinks.push_back(link);
-  }
+  for (const auto& [rtt, rate] : kSshLinks) s.sshLinks.push_back(LinkOf(rtt, rate));
   for (int run = 0; run < runs; ++run) {
     for (GridSamples::Link& link : s.sshLinks) {
       if (!MeasureSsh(s, link, server, program, run + 1)) return;

@@ -75,14 +75,18 @@ bool AwaitPage(testing_support::PtyProgram& p, const PageImage& page, int quietM
   }
 }
 
+// The first frame has settled (FirstFrameSettled); if not, the error is noted for `what`.
+bool FirstFrameCame(testing_support::PtyProgram& p, SlowSamples& s, const char* what) {
+  if (FirstFrameSettled(p)) return true;
+  s.errors.push_back(std::string(what) + ": the first frame and its request never came");
+  return false;
+}
+
 // 50 Down keys typed 10 ms apart on the slow line: the bytes until the terminal settles, and the
 // time from the last key until it shows the final page.
 bool MeasureSlowBurst(SlowSamples& s, const Options& o) {
   testing_support::PtyProgram p(SlowOptions(o));
-  if (!FirstFrameSettled(p)) {
-    s.errors.push_back("slow terminal: the first frame and its request never came");
-    return false;
-  }
+  if (!FirstFrameCame(p, s, "slow terminal")) return false;
   p.SetReadRate(kSlowLine);
   const std::vector<std::string> script(50, kPcDown);
   const PageImage final = PageAfter(script);
@@ -110,10 +114,7 @@ bool MeasureSlowBurst(SlowSamples& s, const Options& o) {
 // ended, and whether the settings were given back.
 bool MeasureSlowExit(SlowSamples& s, const Options& o) {
   testing_support::PtyProgram p(SlowOptions(o));
-  if (!FirstFrameSettled(p)) {
-    s.errors.push_back("slow terminal: the first frame and its request never came");
-    return false;
-  }
+  if (!FirstFrameCame(p, s, "slow terminal")) return false;
   // A new size repaints the whole page: its size, at full speed.
   std::size_t mark = p.OutputSize();
   p.Resize(100, 30);
@@ -190,10 +191,7 @@ bool MeasureStalledSignal(SlowSamples::Stalled& st, SlowSamples& s, const Option
 // sent, and the processor time the program took meanwhile.
 bool MeasureResizeStorm(SlowSamples& s, const Options& o) {
   testing_support::PtyProgram p(SlowOptions(o));
-  if (!FirstFrameSettled(p)) {
-    s.errors.push_back("resize storm: the first frame and its request never came");
-    return false;
-  }
+  if (!FirstFrameCame(p, s, "resize storm")) return false;
   const std::size_t mark = p.OutputSize();
   const double cpu = p.CpuSecondsNow();
   const std::int64_t start = NowNs();

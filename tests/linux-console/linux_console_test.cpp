@@ -35,6 +35,7 @@
 #include "console/core/console.h"
 #include "console/core/cp437.h"
 #include "console/terminal/unique_fd.h"
+#include "support/dec_graphics.h"
 #include "support/headless.h"
 #include "support/process.h"
 #include "support/scripted_display.h"
@@ -322,19 +323,10 @@ std::string Field(const std::string& info, const std::string& name) {
   return info.substr(start, info.find(' ', start) - start);
 }
 
-// What the console shows of a page sent in a terminal's own characters, as its font has them:
-// DEC Special Graphics has the single lines and one shade, so the double lines come single and
-// every shade as the middle one (code page 437's codes, as /dev/vcsa1 gives the font's glyphs).
+// What the console shows of a page sent in its own characters (/dev/vcsa1 gives the font's
+// glyphs by their code page 437 codes).
 PageImage InDecGraphics(PageImage page) {
-  struct {
-    std::uint8_t from, to;
-  } const kDec[] = {{0xB0, 0xB1}, {0xB2, 0xB1}, {0xDB, 0xB1}, {0xCD, 0xC4}, {0xBA, 0xB3},
-                    {0xC9, 0xDA}, {0xBB, 0xBF}, {0xC8, 0xC0}, {0xBC, 0xD9}};
-  for (std::size_t i = 0; i < page.size(); i += 2) {
-    for (const auto& d : kDec) {
-      if (page[i] == d.from) page[i] = d.to;
-    }
-  }
+  for (std::size_t i = 0; i < page.size(); i += 2) page[i] = OnADecTerminal(page[i]);
   return page;
 }
 

@@ -169,6 +169,12 @@ std::vector<std::string> SshServer::ClientEnvironment() {
   return {"SHELL=/bin/sh", "SSH_AUTH_SOCK"};
 }
 
+void SshServer::SetUpClient(PtyOptions& options, const std::string& command, int bytesPerSecond,
+                            int roundTripMs) const {
+  options.argv = Client(command, bytesPerSecond, roundTripMs);
+  for (std::string& change : ClientEnvironment()) options.environment.push_back(std::move(change));
+}
+
 std::vector<std::string> SshServer::Client(const std::string& command, int bytesPerSecond) const {
   return Client(command, bytesPerSecond, 0);
 }

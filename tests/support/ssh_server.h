@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/pty.h"
+
 namespace testing_support {
 
 class SshServer {
@@ -46,6 +48,10 @@ class SshServer {
                                   int roundTripMs) const;
   // The changes to the client's environment that it needs (see PtyOptions::environment).
   static std::vector<std::string> ClientEnvironment();
+  // The client in `options`: its arguments, as Client gives them, and those changes added to
+  // its environment.
+  void SetUpClient(PtyOptions& options, const std::string& command, int bytesPerSecond,
+                   int roundTripMs = 0) const;
 
   // What sshd has logged so far, for every connection.
   std::string Log() const;

@@ -26,22 +26,25 @@ TEST(KeyLimits, TheTimesAreTheirNumbers) {
     EXPECT_EQ(r.deadlineMs, 1050);
     EXPECT_EQ(ShowKeys(Drain(d, 1050).keys), ShowKeys({Ch(27)}));
   }
-  for (const auto& [at, keys] : {std::pair{1200, Keys{}}, std::pair{1201, Keys{"[", "B"}}}) {
-    SCOPED_TRACE("the late rest of a key at " + std::to_string(at));
+  // The late rest of a key or an answer after a lone ESC: swallowed up to its bound, then keys.
+  const struct {
+    const char* what;
+    const char* rest;
+    std::int64_t at;
+    Keys keys;
+  } lateRests[] = {
+      {"a key", "[B", 1200, {}},
+      {"a key", "[B", 1201, {"[", "B"}},
+      {"an answer", "[?62c", 3050, {}},
+      {"an answer", "[?62c", 3051, {"[", "?", "6", "2", "c"}},
+  };
+  for (const auto& c : lateRests) {
+    SCOPED_TRACE(std::string("the late rest of ") + c.what + " at " + std::to_string(c.at));
     KeyDecoder d;
     d.Push(E(""), 1000);
     EXPECT_EQ(ShowKeys(Drain(d, 1050).keys), ShowKeys({Ch(27)}));
-    d.Push("[B", at);
-    EXPECT_EQ(ShowKeys(Drain(d, at).keys), ShowKeys(keys));
-  }
-  for (const auto& [at, keys] :
-       {std::pair{3050, Keys{}}, std::pair{3051, Keys{"[", "?", "6", "2", "c"}}}) {
-    SCOPED_TRACE("the late rest of an answer at " + std::to_string(at));
-    KeyDecoder d;
-    d.Push(E(""), 1000);
-    EXPECT_EQ(ShowKeys(Drain(d, 1050).keys), ShowKeys({Ch(27)}));
-    d.Push("[?62c", at);
-    EXPECT_EQ(ShowKeys(Drain(d, at).keys), ShowKeys(keys));
+    d.Push(c.rest, c.at);
+    EXPECT_EQ(ShowKeys(Drain(d, c.at).keys), ShowKeys(c.keys));
   }
   for (const auto& [pause, keys] : {std::pair{1999, Keys{}}, std::pair{2000, Keys{"b"}}}) {
     SCOPED_TRACE("a string's byte " + std::to_string(pause) + " ms after the one before");

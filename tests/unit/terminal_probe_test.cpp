@@ -100,8 +100,7 @@ TEST_P(SimulatedProbe, TheFirstPageAsTheProbeShowsTheTerminal) {
   SimulatedSystem sys(c.setup);
   sys.Type(3000, "E");
   const Outcome o = RunOn(sys);
-  ASSERT_EQ(o.simulation, "");
-  EXPECT_EQ(o.status, 0) << Describe(o);
+  ASSERT_TRUE(EndedAs(o, Exit(0)));
   const std::string& taken = sys.Taken();
   const std::size_t clear = taken.find("\x1b[0m\x1b[2J");
   ASSERT_NE(clear, std::string::npos);
@@ -168,8 +167,7 @@ TEST(SimulatedProbeAnswers, SilentOrAnsweringInAnotherFormTheKeysShowSoon) {
     sys.Type(2500, " ");
     sys.Type(3000, "E");
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "") << c.name;
-    EXPECT_EQ(o.status, 0) << c.name << ": " << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0))) << c.name;
     const ModelTerminal at1200 = testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1200)));
     EXPECT_NE(at1200.RowText(18).find("You selected B"), std::string::npos) << c.name;
     const ModelTerminal at1650 = testing_support::Shown(sys.Taken().substr(0, sys.TakenBy(1650)));
@@ -200,8 +198,7 @@ TEST(SimulatedProbeAnswers, EveryAnswerOnItsWayAtTheEndIsWaitedFor) {
     if (c.downAt != 0) sys.Type(c.downAt, "\x1b[B");
     sys.Type(c.exitAt, "E");
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "") << c.name;
-    EXPECT_EQ(o.status, 0) << c.name << ": " << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0))) << c.name;
     // The answers that were still on their way then reach whoever reads the terminal next.
     sys.SleepMs(5000);
     EXPECT_EQ(sys.UnreadInput(), "") << c.name << ": left for the shell";
@@ -229,8 +226,7 @@ TEST(SimulatedProbeAnswers, OnlyAnswersToQuestionsAskedCount) {
     sys.Type(1500, "\x1b[B");
     sys.Type(3000, "E");
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "") << c.name;
-    EXPECT_EQ(o.status, 0) << c.name << ": " << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0))) << c.name;
     const std::string before = sys.Taken().substr(0, sys.TakenBy(2999));
     EXPECT_EQ(before.find("38;2;"), std::string::npos) << c.name << ": 24-bit colour";
     EXPECT_EQ(Occurrences(before, "\x1b[2J"), 1u) << c.name << ": the page went again";
@@ -248,8 +244,7 @@ TEST(SimulatedProbeAnswers, TheFirstPageWaitsForTheColoursAnswer) {
     sys.Type(2000, "E");
     if (piped) sys.EndInput(2100);
     const Outcome o = RunOn(sys);
-    ASSERT_EQ(o.simulation, "");
-    EXPECT_EQ(o.status, 0) << Describe(o);
+    ASSERT_TRUE(EndedAs(o, Exit(0))) << (piped ? "piped" : "");
     const std::string& taken = sys.Taken();
     const std::size_t clear = taken.find("\x1b[2J");
     ASSERT_NE(clear, std::string::npos);

@@ -45,10 +45,7 @@ TEST_P(OverSsh, TheKeysCostTheRestOfThePageAndOneUpdate) {
   if (!server.Missing().empty()) GTEST_SKIP() << server.Missing();
   ASSERT_TRUE(server.Problem().empty()) << server.Problem();
   PtyOptions options = Options(kProgram);
-  options.argv = server.Client(kProgram, kLine);
-  for (const std::string& change : SshServer::ClientEnvironment()) {
-    options.environment.push_back(change);
-  }
+  server.SetUpClient(options, kProgram, kLine);
   PtyProgram client(options);
   // ssh hands the page on a packet at a time: the keys begin once the page has begun.
   testing_support::Typing typing = TypingOf(c.whileArriving);
@@ -94,11 +91,8 @@ TEST_P(OverSshWithRep, TheFirstPageGoesWithRep) {
   if (!server.Missing().empty()) GTEST_SKIP() << server.Missing();
   ASSERT_TRUE(server.Problem().empty()) << server.Problem();
   PtyOptions options = Options(kProgram);
-  options.argv = server.Client(kProgram, c.bytesPerSecond, c.roundTripMs);
+  server.SetUpClient(options, kProgram, c.bytesPerSecond, c.roundTripMs);
   options.answerPositions = true;  // the cursor position reports, as xterm answers them
-  for (const std::string& change : SshServer::ClientEnvironment()) {
-    options.environment.push_back(change);
-  }
   PtyProgram client(options);
   testing_support::Typing typing = TypingOf(false);
   typing.keys = 11;

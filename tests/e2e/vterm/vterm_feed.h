@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "gtest/gtest.h"
 #include "support/pty.h"
 #include "support/screen_cells.h"
 #include "support/vterm_screen.h"
@@ -46,6 +48,36 @@ inline std::string Describe(const VtermScreen& screen) {
   text << "cursor at row " << screen.CursorRow() << " col " << screen.CursorCol()
        << (screen.CursorVisible() ? ", visible" : ", hidden") << "\n";
   return text.str();
+}
+
+// The program in an 80 x 25 pseudo-terminal on a 16-colour terminal type; libvterm gives every
+// answer (the runner's own side answers nothing).
+inline PtyOptions VtermXtermOptions() {
+  PtyOptions options;
+  options.argv = {TOLLVAN1_PATH};
+  options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm", "COLORTERM="};
+  options.answerRequests = false;
+  return options;
+}
+
+// Feeds what the program writes into libvterm, and libvterm's answers back to the program, until
+// `problem` (what the screen shows other than what is waited for) says nothing, or 10 s have
+// passed: then the failure names `what`, the last problem and the last screen.
+inline ::testing::AssertionResult WaitForVterm(PtyProgram& program, VtermScreen& screen,
+                                               std::size_t& fed, std::string_view what,
+                                               const std::function<std::string()>& problem) {
+  std::string last;
+  const bool shown = program.WaitForOutput(
+      [&](const std::string& output) {
+        FeedVterm(program, screen, fed, output);
+        last = problem();
+        return last.empty();
+      },
+      10000);
+  if (shown) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "timed out waiting for " << what << "\n"
+                                       << last << "last screen:\n"
+                                       << Describe(screen);
 }
 
 }  // namespace testing_support

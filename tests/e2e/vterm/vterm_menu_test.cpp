@@ -47,14 +47,6 @@ Press Char(char ch) {
 // picture awaited. libvterm gives every answer (the runner's own side answers nothing).
 class VtermMenu : public ::testing::Test {
  protected:
-  static PtyOptions Options() {
-    PtyOptions options;
-    options.argv = {TOLLVAN1_PATH};
-    options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm", "COLORTERM="};
-    options.answerRequests = false;
-    return options;
-  }
-
   void SetUp() override {
     ASSERT_TRUE(
         WaitForScreen(WithMenu(kMainMenu, 1), "the start-up picture with the Main Menu", Hidden()));
@@ -67,33 +59,25 @@ class VtermMenu : public ::testing::Test {
   // runs out.
   ::testing::AssertionResult WaitForScreen(const Cells& expected, std::string_view what,
                                            std::optional<Cursor> cursor) {
-    std::string problem;
-    const bool shown = program_.WaitForOutput(
-        [&](const std::string& output) {
-          FeedVterm(program_, screen_, fed_, output);
-          problem = Differences(CellsOf(screen_), expected);
-          if (cursor) {
-            const bool visible = screen_.CursorVisible();
-            if (visible != cursor->visible || (visible && (screen_.CursorCol() - 1 != cursor->x ||
-                                                           screen_.CursorRow() - 1 != cursor->y))) {
-              problem += "cursor at row " + std::to_string(screen_.CursorRow()) + " col " +
-                         std::to_string(screen_.CursorCol()) +
-                         (visible ? ", visible" : ", hidden") + "; want " +
-                         (cursor->visible ? "row " + std::to_string(cursor->y + 1) + " col " +
-                                                std::to_string(cursor->x + 1) + ", visible"
-                                          : std::string("hidden")) +
-                         "\n";
-            }
-          }
-          const std::string extras = Extras(screen_);
-          if (!extras.empty()) problem += "not in any picture:\n" + extras;
-          return problem.empty();
-        },
-        10000);
-    if (shown) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "timed out waiting for " << what << "\n"
-                                         << problem << "last screen:\n"
-                                         << Describe(screen_);
+    return WaitForVterm(program_, screen_, fed_, what, [&] {
+      std::string problem = Differences(CellsOf(screen_), expected);
+      if (cursor) {
+        const bool visible = screen_.CursorVisible();
+        if (visible != cursor->visible || (visible && (screen_.CursorCol() - 1 != cursor->x ||
+                                                       screen_.CursorRow() - 1 != cursor->y))) {
+          problem += "cursor at row " + std::to_string(screen_.CursorRow()) + " col " +
+                     std::to_string(screen_.CursorCol()) + (visible ? ", visible" : ", hidden") +
+                     "; want " +
+                     (cursor->visible ? "row " + std::to_string(cursor->y + 1) + " col " +
+                                            std::to_string(cursor->x + 1) + ", visible"
+                                      : std::string("hidden")) +
+                     "\n";
+        }
+      }
+      const std::string extras = Extras(screen_);
+      if (!extras.empty()) problem += "not in any picture:\n" + extras;
+      return problem;
+    });
   }
 
   void Send(const Press& press) {
@@ -101,7 +85,7 @@ class VtermMenu : public ::testing::Test {
     program_.Keys(screen_.Sent());
   }
 
-  PtyProgram program_{Options()};
+  PtyProgram program_{VtermXtermOptions()};
   VtermScreen screen_;
   std::size_t fed_ = 0;
 };

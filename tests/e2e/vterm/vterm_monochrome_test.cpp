@@ -58,21 +58,14 @@ class MonochromeInLibvterm : public ::testing::TestWithParam<MonoCase> {
     return options;
   }
 
-  // Feeds the program's output to libvterm and its answers back, until the screen shows the
-  // picture without colours, the cursor hidden, or the time runs out.
+  // Until the screen shows the picture without colours, the cursor hidden, or the time runs out.
   ::testing::AssertionResult WaitFor(const Cells& picture, std::string_view what) {
     const MonoCells want = InMonochrome(picture);
-    std::string problem;
-    const bool shown = program_.WaitForOutput(
-        [&](const std::string& output) {
-          FeedVterm(program_, screen_, fed_, output);
-          problem = MonoDifferences(MonoCellsOf(screen_), want);
-          if (screen_.CursorVisible()) problem += "the cursor is visible\n";
-          return problem.empty();
-        },
-        10000);
-    if (shown) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "timed out waiting for " << what << "\n" << problem;
+    return WaitForVterm(program_, screen_, fed_, what, [&] {
+      std::string problem = MonoDifferences(MonoCellsOf(screen_), want);
+      if (screen_.CursorVisible()) problem += "the cursor is visible\n";
+      return problem;
+    });
   }
 
   void Press(VtKey key) {

@@ -3,81 +3,60 @@
 // the probe ahead of the first page itself; the page must then come in the terminal's own
 // characters, the lines and the shading from DEC Special Graphics (which libvterm shows as their
 // Unicode forms), and never a byte 0x80-0x9F, which such a terminal takes for a C1 control.
-#include <map>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/core/cp437.h"
 #include "e2e/pictures.h"
 #include "e2e/vterm/vterm_feed.h"
 #include "gtest/gtest.h"
+#include "support/dec_graphics.h"
 #include "support/pty.h"
+#include "support/utf8.h"
 #include "support/vterm_screen.h"
 
 namespace testing_support {
 namespace {
 
-// What a terminal with DEC Special Graphics shows for a glyph of the pictures: the set has the
-// single lines and one shade, so the double lines are drawn single and every shade as its
-// checkerboard (as DEC's own chart gives them: ─ q, │ x, ┌ l, ┐ k, └ m, ┘ j, ▒ a).
-std::string OnADecTerminal(const std::string& glyph) {
-  static const std::map<std::string, std::string> kDec = {
-      {"─", "─"}, {"═", "─"}, {"│", "│"}, {"║", "│"}, {"┌", "┌"}, {"╔", "┌"},
-      {"┐", "┐"}, {"╗", "┐"}, {"└", "└"}, {"╚", "└"}, {"┘", "┘"}, {"╝", "┘"},
-      {"░", "▒"}, {"▒", "▒"}, {"▓", "▒"}, {"█", "▒"},
-  };
-  if (glyph.size() == 1) return glyph;
-  const auto found = kDec.find(glyph);
-  return found == kDec.end() ? "(no DEC form: " + glyph + ")" : found->second;
+// What a terminal with DEC Special Graphics shows for a glyph of the pictures (libvterm shows
+// the set's glyphs as their Unicode forms).
+std::string DecGlyph(const std::string& glyph) {
+  const std::optional<char32_t> ch = DecodeUtf8(glyph);
+  const std::optional<std::uint8_t> code = ch ? console::Cp437FromUnicode(*ch) : std::nullopt;
+  return code ? std::string(console::Cp437Glyph(OnADecTerminal(*code))) : glyph;
 }
 
-Cells OnADecTerminal(Cells cells) {
+Cells InDecGraphics(Cells cells) {
   for (auto& row : cells) {
-    for (Cell& cell : row) cell.glyph = OnADecTerminal(cell.glyph);
+    for (Cell& cell : row) cell.glyph = DecGlyph(cell.glyph);
   }
   return cells;
 }
 
 class VtermWithoutUtf8 : public ::testing::Test {
  protected:
-  static PtyOptions Options() {
-    PtyOptions options;
-    options.argv = {TOLLVAN1_PATH};
-    options.environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=xterm", "COLORTERM="};
-    options.answerRequests = false;
-    return options;
-  }
-
-  // Feeds the program's output into libvterm and its answers back, until the screen shows the
-  // cells or the time runs out.
+  // Until the screen shows the cells or the time runs out.
   ::testing::AssertionResult WaitForScreen(const Cells& expected, std::string_view what) {
-    std::string problem;
-    const bool shown = program_.WaitForOutput(
-        [&](const std::string& output) {
-          FeedVterm(program_, screen_, fed_, output);
-          problem = Differences(CellsOf(screen_), expected);
-          return problem.empty();
-        },
-        10000);
-    if (shown) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "timed out waiting for " << what << "\n"
-                                         << problem << "last screen:\n"
-                                         << Describe(screen_);
+    return WaitForVterm(program_, screen_, fed_, what,
+                        [&] { return Differences(CellsOf(screen_), expected); });
   }
 
-  PtyProgram program_{Options()};
+  PtyProgram program_{VtermXtermOptions()};
   VtermScreen screen_{80, 25, false, /*utf8=*/false};
   std::size_t fed_ = 0;
 };
 
 TEST_F(VtermWithoutUtf8, TheMenusComeInTheTerminalsOwnCharacters) {
-  ASSERT_TRUE(WaitForScreen(OnADecTerminal(WithMenu(kMainMenu, 1)), "the start-up picture"));
+  ASSERT_TRUE(WaitForScreen(InDecGraphics(WithMenu(kMainMenu, 1)), "the start-up picture"));
   program_.Keys("\x1b[B");
-  ASSERT_TRUE(WaitForScreen(OnADecTerminal(WithMenu(kMainMenu, 2)), "the bar on entry 2"));
+  ASSERT_TRUE(WaitForScreen(InDecGraphics(WithMenu(kMainMenu, 2)), "the bar on entry 2"));
   program_.Keys("b");
-  ASSERT_TRUE(WaitForScreen(OnADecTerminal(Confirmation("B - Update - Search Parts", 21)),
+  ASSERT_TRUE(WaitForScreen(InDecGraphics(Confirmation("B - Update - Search Parts", 21)),
                             "the confirmation of entry B"));
   program_.Keys("x");
-  ASSERT_TRUE(WaitForScreen(OnADecTerminal(WithMenu(kMainMenu, 1)), "the Main Menu again"));
+  ASSERT_TRUE(WaitForScreen(InDecGraphics(WithMenu(kMainMenu, 1)), "the Main Menu again"));
   program_.Keys("E");
   const Ending ending = program_.Finish();
   ASSERT_FALSE(ending.timedOut) << "the program did not end";
